@@ -1,0 +1,40 @@
+#include "BenchSupport.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+double Median(std::vector<double> Values) {
+    std::sort(Values.begin(), Values.end());
+    const size_t middle = Values.size() / 2;
+    return Values.size() % 2 ? Values[middle] : (Values[middle - 1] + Values[middle]) / 2;
+}
+
+double TimeCommand(const std::string& Command) {
+    const double start = Now();
+    if (std::system(Command.c_str()) != 0) {
+        std::fprintf(stderr, "failed: %s\n", Command.c_str());
+        std::exit(1);
+    }
+    return Now() - start;
+}
+
+double PeakMemoryMB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+void PrintRatio(const std::string& What, double Ours, double Peer, double Target) {
+    const double ratio = Ours / Peer;
+    std::printf("%-44s ours %8.3f s  peer %8.3f s  ratio %.3f (target <= %.2f) %s\n", What.c_str(),
+                Ours, Peer, ratio, Target, ratio <= Target ? "OK" : "MISSED");
+}

@@ -1,0 +1,93 @@
+// MD5 engine against OpenSSL over one buffer, and MD5File against md5sum over one cached file.
+
+// The engine is internal to the digest unit; the benchmark compiles the unit in to reach it.
+#include "md5.cpp"
+
+#include "BenchSupport.h"
+
+#include <openssl/evp.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <vector>
+
+namespace bench {
+
+constexpr size_t kBufferBytes = 256u << 20;
+constexpr int kRuns = 7;
+
+std::vector<unsigned char> RandomBuffer(size_t Size) {
+    std::vector<unsigned char> bytes(Size);
+    std::mt19937_64 generator(42);
+    for (size_t i = 0; i + 8 <= Size; i += 8) {
+        const uint64_t word = generator();
+        std::memcpy(&bytes[i], &word, 8);
+    }
+    return bytes;
+}
+
+void CompareEngines() {
+    const std::vector<unsigned char> bytes = RandomBuffer(kBufferBytes);
+    std::vector<double> ours, openssl;
+    std::string ourText, peerText;
+    for (int run = 0; run < kRuns; ++run) {
+        double start = Now();
+        TMD5Context context;
+        TMD5Digest ourDigest;
+        MD5Init(context);
+        MD5Update(context, bytes.data(), static_cast<unsigned>(bytes.size()));
+        MD5Final(ourDigest, context);
+        ours.push_back(Now() - start);
+        ourText = MD5DigestToStr(ourDigest);
+
+        unsigned char digest[16];
+        unsigned int length = 0;
+        start = Now();
+        EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+        openssl.push_back(Now() - start);
+        char hex[33];
+        for (int i = 0; i < 16; ++i)
+            std::snprintf(hex + 2 * i, 3, "%02X", digest[i]);
+        peerText = hex;
+    }
+    if (ourText != peerText) {
+        std::fprintf(stderr, "digests differ: %s %s\n", ourText.c_str(), peerText.c_str());
+        std::exit(1);
+    }
+    PrintRatio("MD5 engine, 256 MiB buffer / OpenSSL", Median(ours), Median(openssl), 1.05);
+}
+
+void CompareFileDigests(const std::string& Folder) {
+    const std::string path = Folder + "/vostrane-md5-bench.bin";
+    {
+        const std::vector<unsigned char> block = RandomBuffer(64u << 20);
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 0; i < 16; ++i)
+            out.write(reinterpret_cast<const char*>(block.data()), block.size());
+    }
+    const std::string md5sum = "md5sum '" + path + "' > /dev/null";
+    TimeCommand(md5sum); // brings the file into the page cache
+    std::vector<double> ours, peer;
+    for (int run = 0; run < kRuns; ++run) {
+        const double start = Now();
+        MD5File(path);
+        ours.push_back(Now() - start);
+        peer.push_back(TimeCommand(md5sum));
+    }
+    unlink(path.c_str());
+    PrintRatio("MD5File, 1 GiB cached file / md5sum", Median(ours), Median(peer), 1.0);
+}
+
+} // namespace bench
+
+int main(int argc, char** argv) {
+    const std::string folder = argc > 1 ? argv[1] : "/tmp";
+    std::printf("Medians of %d alternating runs\n", bench::kRuns);
+    bench::CompareEngines();
+    bench::CompareFileDigests(folder);
+    return 0;
+}

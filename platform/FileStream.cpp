@@ -1,0 +1,138 @@
+#include "FileStream.h"
+
+#include "ErrorReasons.h"
+#include "FileErrors.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+namespace {
+
+constexpr int64_t kBufferSize = 256 * 1024;
+
+// The kernel signals a lease holder when someone wants to write; by default that signal ends the
+// process. The stream notices a broken lease by itself, so the signal is not needed.
+void IgnoreLeaseBreakSignal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            sigaction(SIGIO, &ignore, nullptr);
+        }
+    });
+}
+
+bool SameTime(const timespec& Left, const timespec& Right) {
+    return Left.tv_sec == Right.tv_sec && Left.tv_nsec == Right.tv_nsec;
+}
+
+} // namespace
+
+TFileStream::TFileStream(const std::string& FileName, uint16_t Mode) : m_fileName(FileName) {
+    if (Mode != fmOpenRead)
+        throw std::invalid_argument("TFileStream: only the read mode is supported");
+    Open(AT_FDCWD, FileName, TLeaseRequest::Try);
+}
+
+TFileStream::TFileStream(int FolderFd, const std::string& Name, const std::string& FileName,
+                         TLeaseRequest Lease)
+    : m_fileName(FileName) {
+    Open(FolderFd, Name, Lease);
+}
+
+TFileStream::~TFileStream() {
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+void TFileStream::Open(int FolderFd, const std::string& Name, TLeaseRequest Lease) {
+    // O_NONBLOCK: a name that became a FIFO since the listing must not hang the open.
+    const int fd = openat(FolderFd, Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        throw EFOpenError(m_fileName, errno);
+
+    int failure = 0;
+    if (fstat(fd, &m_statusAtOpen) != 0)
+        failure = errno;
+    else if (S_ISDIR(m_statusAtOpen.st_mode))
+        failure = EISDIR;
+    else if (!S_ISREG(m_statusAtOpen.st_mode))
+        failure = kErrorNotRegularFile;
+    else if (Lease == TLeaseRequest::Try) {
+        IgnoreLeaseBreakSignal();
+        if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
+            m_hasLease = true;
+        else if (errno == EAGAIN || errno == EBUSY)
+            failure = kErrorFileInUse; // someone has it open for writing
+        // Otherwise no lease can be had here (not the owner, or a file system without leases).
+    }
+    if (failure != 0) {
+        close(fd);
+        throw EFOpenError(m_fileName, failure);
+    }
+    m_fd = fd;
+    m_buffer.reset(new unsigned char[kBufferSize]);
+}
+
+int64_t TFileStream::Size() {
+    struct stat status {};
+    if (fstat(m_fd, &status) != 0)
+        throw EReadError(m_fileName, errno);
+    return status.st_size;
+}
+
+int64_t TFileStream::Position() {
+    return m_position;
+}
+
+void TFileStream::Seek(int64_t Offset) {
+    if (Offset < 0)
+        throw EReadError(m_fileName, EINVAL);
+    m_position = Offset;
+}
+
+bool TFileStream::Untouched() const {
+    if (m_hasLease)
+        return fcntl(m_fd, F_GETLEASE) == F_RDLCK;
+    struct stat now {};
+    return fstat(m_fd, &now) == 0 && now.st_size == m_statusAtOpen.st_size &&
+           SameTime(now.st_mtim, m_statusAtOpen.st_mtim) &&
+           SameTime(now.st_ctim, m_statusAtOpen.st_ctim);
+}
+
+void TFileStream::Refill() {
+    ssize_t got;
+    do {
+        got = pread(m_fd, m_buffer.get(), kBufferSize, m_position);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        throw EReadError(m_fileName, errno);
+    // A lease broken or breaking means a writer is waiting: what was read may be torn.
+    if (m_hasLease && fcntl(m_fd, F_GETLEASE) != F_RDLCK)
+        throw EReadError(m_fileName, kErrorFileInUse);
+    m_bufferStart = m_position;
+    m_bufferLength = got;
+}
+
+int32_t TFileStream::Read(void* Buffer, int32_t Count) {
+    if (Count <= 0)
+        return 0;
+    if (m_position < m_bufferStart || m_position >= m_bufferStart + m_bufferLength)
+        Refill();
+    const int64_t available = m_bufferStart + m_bufferLength - m_position;
+    const int32_t delivered = static_cast<int32_t>(available < Count ? available : Count);
+    if (delivered > 0) {
+        std::memcpy(Buffer, m_buffer.get() + (m_position - m_bufferStart), delivered);
+        m_position += delivered;
+    }
+    return delivered;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Stream.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+// Open mode 0: read only, never creates, and no one else may write while the stream is open.
+constexpr uint16_t fmOpenRead = 0;
+
+enum class TLeaseRequest { Try, Skip };
+
+// A regular file read without sharing. "No sharing" is a read lease: the kernel refuses it while
+// anyone has the file open for writing, and makes a later writer wait until the stream closes.
+// Reads reach the OS in large blocks, so small Read calls are served from memory.
+class TFileStream final : public TStream {
+public:
+    TFileStream(const std::string& FileName, uint16_t Mode);
+    // Opens Name inside the folder open as FolderFd; FileName is what messages call it.
+    TFileStream(int FolderFd, const std::string& Name, const std::string& FileName,
+                TLeaseRequest Lease = TLeaseRequest::Try);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    int64_t Size() override;
+    int64_t Position() override;
+    void Seek(int64_t Offset) override;
+    int32_t Read(void* Buffer, int32_t Count) override;
+
+    int Handle() const { return m_fd; }
+    bool HasLease() const { return m_hasLease; }
+    // The file's status as it was when opened.
+    const struct stat& StatusAtOpen() const { return m_statusAtOpen; }
+    // True while nothing can have written to the file since it was opened: the lease is intact,
+    // or, without a lease, its size and times are those it had then.
+    bool Untouched() const;
+
+private:
+    void Open(int FolderFd, const std::string& Name, TLeaseRequest Lease);
+    void Refill();
+
+    std::string m_fileName;
+    int m_fd = -1;
+    bool m_hasLease = false;
+    struct stat m_statusAtOpen {};
+    int64_t m_position = 0;
+    std::unique_ptr<unsigned char[]> m_buffer;
+    int64_t m_bufferStart = 0;
+    int64_t m_bufferLength = 0;
+};

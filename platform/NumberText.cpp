@@ -1,0 +1,17 @@
+#include "NumberText.h"
+
+std::string IntToStr(int64_t Value) {
+    return std::to_string(Value);
+}
+
+std::string IntToHex(uint64_t Value, int Digits) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string text;
+    do {
+        text.insert(text.begin(), kDigits[Value & 0xF]);
+        Value >>= 4;
+    } while (Value != 0);
+    if (static_cast<int>(text.size()) < Digits)
+        text.insert(0, Digits - text.size(), '0');
+    return text;
+}

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Decimal digits, "-" only for negative values, no grouping or padding.
+std::string IntToStr(int64_t Value);
+// Upper-case hexadecimal, padded with leading zeros to at least Digits digits.
+std::string IntToHex(uint64_t Value, int Digits);
