@@ -1,0 +1,30 @@
+// Start-up and shut-down: the scan state already exists (see ScanState.cpp) and outlives the
+// window, which is destroyed when main() returns.
+#include "ApplicationTitle.h"
+#include "Unit1.h"
+#include "WindowPlacement.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(VOSTRANE_VERSION));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vostrane.png")));
+
+    // Qt's own dialogs and buttons speak French, whatever the user's locale.
+    QTranslator qtFrench;
+    if (qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtFrench);
+
+    ApplicationTitle = TitleFromExecutablePath(QApplication::applicationFilePath());
+
+    TForm1 Form1;
+    CentreOnWorkArea(Form1);
+    Form1.show();
+    QApplication::exec();
+    return 0;
+}

@@ -1,0 +1,373 @@
+#include "FormHarness.h"
+#include "ScanState.h"
+#include "TempFolder.h"
+#include "WriterProcess.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
+
+namespace {
+
+const QString kReadOnly = QStringLiteral(" : fichier en lecture seule");
+
+std::vector<std::string> EntriesOf(const std::string& Folder) {
+    std::vector<std::string> names;
+    DIR* listing = opendir(Folder.c_str());
+    while (const dirent* entry = readdir(listing))
+        if (entry->d_name[0] != '.')
+            names.push_back(entry->d_name);
+    closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every distinct content held by a regular file of the folder.
+std::set<std::string> ContentsOf(const std::string& Folder) {
+    std::set<std::string> contents;
+    for (const std::string& name : EntriesOf(Folder)) {
+        struct stat status {};
+        if (lstat((Folder + "/" + name).c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            contents.insert(ReadWholeFile(Folder + "/" + name));
+    }
+    return contents;
+}
+
+QStringList Attempts(const QString& Name, const QString& Outcome, int Times) {
+    QStringList lines;
+    for (int i = 0; i < Times; ++i) {
+        lines << QStringLiteral("Suppression de ") + Name;
+        if (!Outcome.isEmpty())
+            lines << Outcome;
+    }
+    return lines;
+}
+
+// A removal folder whose hooks run at chosen points of each attempt.
+class HookedFolder : public RemovalFolder {
+public:
+    HookedFolder(const std::string& Path, TLeaseRequest Lease)
+        : RemovalFolder(Path), m_lease(Lease) {}
+    std::function<void()> BeforeFinalCheck; // runs once, between the comparison and the removal
+
+    int StatEntry(const std::string& Name, struct stat& Status, bool FollowLinks) override {
+        // The final check is the only place that looks names up through links after opening.
+        if (FollowLinks && m_opened && BeforeFinalCheck) {
+            const std::function<void()> hook = std::move(BeforeFinalCheck);
+            BeforeFinalCheck = nullptr;
+            hook();
+        }
+        return RemovalFolder::StatEntry(Name, Status, FollowLinks);
+    }
+    std::unique_ptr<TFileStream> OpenFile(const std::string& Name) override {
+        m_opened = true;
+        return std::make_unique<TFileStream>(m_fd, Name, m_path + "/" + Name, m_lease);
+    }
+
+private:
+    TLeaseRequest m_lease;
+    bool m_opened = false;
+};
+
+class Removal : public ::testing::Test {
+protected:
+    void ScanAndRemove() {
+        harness.Scan(folder.Path());
+        ASSERT_TRUE(harness.Dialogs.Errors.isEmpty())
+            << harness.Dialogs.Errors.join('\n').toStdString();
+        harness.Form.Button2Click();
+    }
+    TempFolder folder;
+    FormHarness harness;
+};
+
+TEST_F(Removal, RefusedBeforeAnyFolderIsChosen) {
+    harness.Form.Memo1->setPlainText(QStringLiteral("rien"));
+    harness.Form.Button2Click();
+    EXPECT_EQ(
+        harness.Dialogs.Information,
+        QStringList{QStringLiteral("Erreur ! Veuillez sélectionner un répertoire d'abord !")});
+    EXPECT_EQ(harness.Lines(), QStringList{QStringLiteral("rien")});
+    EXPECT_TRUE(harness.Form.Button2->isEnabled());
+}
+
+TEST_F(Removal, NoDuplicatesGivesAnEmptyLogAndDone) {
+    folder.Write("A", "1");
+    folder.Write("B", "2");
+    ScanAndRemove();
+    EXPECT_EQ(harness.Lines(), QStringList{QString()});
+    EXPECT_EQ(harness.Dialogs.Information, QStringList{QStringLiteral("Terminé !")});
+    EXPECT_EQ(EntriesOf(folder.Path()), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(Removal, EverySurplusCopyGoesAndOnlyTheFirstStays) {
+    folder.Write("A", "same");
+    folder.Write("B", "same");
+    folder.Write("C", "same");
+    folder.Write("D", "other");
+    bool buttonsDisabledDuringBox = false;
+    harness.Dialogs.WhileBoxShown = [&] {
+        buttonsDisabledDuringBox =
+            !harness.Form.Button1->isEnabled() && !harness.Form.Button2->isEnabled();
+    };
+    ScanAndRemove();
+    EXPECT_EQ(harness.Lines(), Attempts("B", "", 1) + Attempts("C", "", 1) + Attempts("B", "", 1) +
+                                   Attempts("C", "", 1) + Attempts("B", "", 1) +
+                                   Attempts("C", "", 1));
+    EXPECT_EQ(EntriesOf(folder.Path()), (std::vector<std::string>{"A", "D"}));
+    EXPECT_EQ(harness.Dialogs.Information, QStringList{QStringLiteral("Terminé !")});
+    EXPECT_TRUE(buttonsDisabledDuringBox);
+    EXPECT_TRUE(harness.Form.Button1->isEnabled());
+    EXPECT_TRUE(harness.Form.Button2->isEnabled());
+
+    // Without a new scan, a second pass writes the same lines and removes nothing more.
+    const QStringList firstLines = harness.Lines();
+    harness.Form.Button2Click();
+    EXPECT_EQ(harness.Lines(), firstLines);
+    EXPECT_EQ(EntriesOf(folder.Path()), (std::vector<std::string>{"A", "D"}));
+}
+
+TEST_F(Removal, TwoIdenticalFilesNameTheSecondTwice) {
+    folder.Write("A", "same");
+    folder.Write("B", "same");
+    ScanAndRemove();
+    EXPECT_EQ(harness.Lines(), Attempts("B", "", 2));
+    EXPECT_EQ(EntriesOf(folder.Path()), std::vector<std::string>{"A"});
+}
+
+TEST_F(Removal, ReadOnlyDuplicateStaysAndSaysSo) {
+    folder.Write("A", "same");
+    chmod(folder.Write("B", "same").c_str(), 0444);
+    ScanAndRemove();
+    EXPECT_EQ(harness.Lines(),
+              Attempts("B", QStringLiteral("Échec de la suppression de B") + kReadOnly, 2));
+    EXPECT_EQ(EntriesOf(folder.Path()), (std::vector<std::string>{"A", "B"}));
+}
+
+// Faults made after the scan and before the pass. In each, no content is lost.
+struct Fault {
+    const char* what;
+    std::function<void(TempFolder&)> setUp;     // before the scan
+    std::function<void(TempFolder&)> afterScan; // the fault
+    QStringList expectedLines;
+    std::vector<std::string> expectedEntries;
+};
+
+void Write(TempFolder& Folder, const char* Name, const char* Content) {
+    Folder.Write(Name, Content);
+}
+
+void SameAB(TempFolder& Folder) {
+    Write(Folder, "A", "same");
+    Write(Folder, "B", "same");
+}
+
+class RemovalFault : public Removal, public ::testing::WithParamInterface<Fault> {};
+
+TEST_P(RemovalFault, KeepsEveryContentAndSaysWhatHappened) {
+    const Fault& fault = GetParam();
+    fault.setUp(folder);
+    harness.Scan(folder.Path());
+    fault.afterScan(folder);
+    const std::set<std::string> before = ContentsOf(folder.Path());
+    harness.Form.Button2Click();
+
+    EXPECT_EQ(harness.Lines(), fault.expectedLines);
+    EXPECT_EQ(EntriesOf(folder.Path()), fault.expectedEntries);
+    const std::set<std::string> after = ContentsOf(folder.Path());
+    EXPECT_TRUE(std::includes(after.begin(), after.end(), before.begin(), before.end()));
+    EXPECT_EQ(harness.Dialogs.Information, QStringList{QStringLiteral("Terminé !")});
+}
+
+const QString kDifferent = QStringLiteral("Conservé : B (contenu différent de A)");
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterTheScan, RemovalFault,
+    ::testing::Values(
+        Fault{"duplicate rewritten",
+              SameAB,
+              [](TempFolder& f) { Write(f, "B", "changed"); },
+              Attempts("B", kDifferent, 2),
+              {"A", "B"}},
+        Fault{"duplicate replaced by another file of the same size",
+              SameAB,
+              [](TempFolder& f) {
+                  Write(f, "new", "samf");
+                  rename((f / "new").c_str(), (f / "B").c_str());
+              },
+              Attempts("B", kDifferent, 2),
+              {"A", "B"}},
+        Fault{"kept file removed",
+              SameAB,
+              [](TempFolder& f) { unlink((f / "A").c_str()); },
+              Attempts("B",
+                       QStringLiteral("Conservé : B (A : Le fichier spécifié est introuvable)"), 2),
+              {"B"}},
+        Fault{"kept file rewritten",
+              SameAB,
+              [](TempFolder& f) { Write(f, "A", "sama"); },
+              Attempts("B", kDifferent, 2),
+              {"A", "B"}},
+        Fault{"different files given the same digest text",
+              [](TempFolder& f) {
+                  Write(f, "A", "one");
+                  Write(f, "B", "two");
+              },
+              [](TempFolder&) {
+                  const std::string digest = (*md5list)[0];
+                  md5list->Clear();
+                  md5list->Add(digest);
+                  md5list->Add(digest);
+              },
+              Attempts("B", kDifferent, 2),
+              {"A", "B"}},
+        Fault{"stale digests that cross two groups",
+              [](TempFolder& f) {
+                  Write(f, "K1", "one");
+                  Write(f, "K2", "two");
+                  Write(f, "X1", "one");
+                  Write(f, "X2", "two");
+              },
+              [](TempFolder& f) {
+                  Write(f, "K1", "two");
+                  Write(f, "K2", "one");
+              },
+              Attempts("X1", QStringLiteral("Conservé : X1 (contenu différent de K1)"), 1) +
+                  Attempts("X2", QStringLiteral("Conservé : X2 (contenu différent de K2)"), 1) +
+                  Attempts("X1", QStringLiteral("Conservé : X1 (contenu différent de K1)"), 1) +
+                  Attempts("X2", QStringLiteral("Conservé : X2 (contenu différent de K2)"), 1),
+              {"K1", "K2", "X1", "X2"}},
+        Fault{"kept entry is a link to a later entry",
+              [](TempFolder& f) {
+                  Write(f, "B", "same");
+                  ASSERT_EQ(symlink("B", (f / "A").c_str()), 0);
+              },
+              [](TempFolder&) {},
+              Attempts("B", QStringLiteral("Conservé : B (même fichier que A)"), 2),
+              {"A", "B"}},
+        Fault{"hard link",
+              [](TempFolder& f) {
+                  Write(f, "A", "same");
+                  ASSERT_EQ(link((f / "A").c_str(), (f / "B").c_str()), 0);
+              },
+              [](TempFolder&) {},
+              Attempts("B", QStringLiteral("Conservé : B (même fichier que A)"), 2),
+              {"A", "B"}},
+        Fault{"group of three with one copy rewritten",
+              [](TempFolder& f) {
+                  SameAB(f);
+                  Write(f, "C", "same");
+              },
+              [](TempFolder& f) { Write(f, "C", "diff"); },
+              Attempts("B", "", 1) +
+                  Attempts("C", QStringLiteral("Conservé : C (contenu différent de A)"), 1) +
+                  Attempts("B", "", 1) +
+                  Attempts("C", QStringLiteral("Conservé : C (contenu différent de A)"), 1) +
+                  Attempts("B", "", 1) +
+                  Attempts("C", QStringLiteral("Conservé : C (contenu différent de A)"), 1),
+              {"A", "C"}}),
+    [](const ::testing::TestParamInfo<Fault>& info) {
+        std::string name = info.param.what;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !isalnum(c); }, '_');
+        return name;
+    });
+
+TEST_F(Removal, DuplicateHeldOpenForWritingStays) {
+    SameAB(folder);
+    harness.Scan(folder.Path());
+    WriterProcess writer(folder / "B");
+    ASSERT_EQ(writer.WaitForOpen(), 0);
+    harness.Form.Button2Click();
+    EXPECT_EQ(
+        harness.Lines(),
+        Attempts("B",
+                 QStringLiteral("Conservé : B (Le fichier est utilisé par un autre processus)"),
+                 2));
+    EXPECT_EQ(EntriesOf(folder.Path()), (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(Removal, NameSwappedAfterTheComparisonIsKept) {
+    SameAB(folder);
+    harness.Scan(folder.Path());
+    folder.Write("other", "diff");
+    harness.OpenRemovalFolder = [&](const std::string& Path) {
+        auto hooked = std::make_unique<HookedFolder>(Path, TLeaseRequest::Try);
+        hooked->BeforeFinalCheck = [&] {
+            rename((folder / "other").c_str(), (folder / "B").c_str());
+        };
+        return hooked;
+    };
+    harness.Form.Button2Click();
+    EXPECT_EQ(harness.Lines(),
+              Attempts("B", QStringLiteral("Conservé : B (modifié pendant la vérification)"), 1) +
+                  Attempts("B", kDifferent, 1));
+    EXPECT_EQ(ReadWholeFile(folder / "A"), "same");
+    EXPECT_EQ(ReadWholeFile(folder / "B"), "diff");
+}
+
+TEST_F(Removal, WithoutALeaseAChangeAfterTheComparisonIsSeen) {
+    SameAB(folder);
+    harness.Scan(folder.Path());
+    harness.OpenRemovalFolder = [&](const std::string& Path) {
+        auto hooked = std::make_unique<HookedFolder>(Path, TLeaseRequest::Skip);
+        hooked->BeforeFinalCheck = [&] { folder.Write("A", "sam"); };
+        return hooked;
+    };
+    harness.Form.Button2Click();
+    EXPECT_EQ(harness.Lines(),
+              Attempts("B", QStringLiteral("Conservé : B (modifié pendant la vérification)"), 1) +
+                  Attempts("B", kDifferent, 1));
+    EXPECT_EQ(ReadWholeFile(folder / "B"), "same");
+}
+
+TEST_F(Removal, WriterArrivingDuringTheCheckBreaksTheLeaseAndTheCopyStays) {
+    SameAB(folder);
+    harness.Scan(folder.Path());
+    std::unique_ptr<WriterProcess> writer;
+    harness.OpenRemovalFolder = [&](const std::string& Path) {
+        auto hooked = std::make_unique<HookedFolder>(Path, TLeaseRequest::Try);
+        hooked->BeforeFinalCheck = [&] {
+            // Its open waits on our lease; the break is what the check must see.
+            writer = std::make_unique<WriterProcess>(folder / "B");
+            usleep(100 * 1000);
+        };
+        return hooked;
+    };
+    harness.Form.Button2Click();
+    EXPECT_EQ(harness.Lines().mid(0, 2),
+              Attempts("B", QStringLiteral("Conservé : B (modifié pendant la vérification)"), 1));
+    EXPECT_EQ(ReadWholeFile(folder / "B"), "same");
+    ASSERT_TRUE(writer);
+    EXPECT_EQ(writer->WaitForOpen(), 0);
+}
+
+TEST_F(Removal, LargeDuplicateIsComparedAndRemoved) {
+    std::string big(9 << 20, 'x');
+    big.back() = 'y';
+    folder.Write("A", big);
+    folder.Write("B", big);
+    std::string almost = big;
+    almost[5 << 20] = 'z';
+    folder.Write("C", almost);
+    harness.Scan(folder.Path());
+    // C now passes for a copy of A, though one byte in its middle differs.
+    md5list->Clear();
+    for (int i = 0; i < 3; ++i)
+        md5list->Add("SAME");
+    harness.Form.Button2Click();
+    EXPECT_EQ(EntriesOf(folder.Path()), (std::vector<std::string>{"A", "C"}));
+    EXPECT_TRUE(harness.Lines().contains(QStringLiteral("Conservé : C (contenu différent de A)")));
+}
+
+} // namespace

@@ -1,0 +1,223 @@
+#include "FormHarness.h"
+#include "Oracle.h"
+#include "ScanState.h"
+#include "TempFolder.h"
+#include "WriterProcess.h"
+
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kEmptyDigest = QStringLiteral("D41D8CD98F00B204E9800998ECF8427E");
+const QString kDigestOfA = QStringLiteral("60B725F10C9C85C70D97880DFE8191B3"); // "a\n"
+const QString kDigestOfC = QStringLiteral("2CD6EE2C70B0BDE53FBE6CAC3C8B8BB1"); // "c\n"
+
+QStringList Group(const QString& Digest, const QStringList& Names) {
+    QStringList lines{QStringLiteral("MD5 : ") + Digest + QStringLiteral(" :"), QString()};
+    for (const QString& name : Names)
+        lines << QStringLiteral("Fichier : ") + name;
+    lines << QString();
+    return lines;
+}
+
+TEST(Scan, ReportsEveryFileUnderEachDigestOfItsGroup) {
+    TempFolder folder;
+    folder.Write("A", "a\n");
+    folder.Write("B", "a\n");
+    folder.Write("C", "c\n");
+    FormHarness harness;
+    harness.Scan(folder.Path());
+
+    const QStringList expected =
+        Group(kDigestOfA, {"A", "B"}) + Group(kDigestOfA, {"A", "B"}) + Group(kDigestOfC, {"C"});
+    EXPECT_EQ(expected.size(), 14);
+    EXPECT_EQ(harness.Lines(), expected);
+    EXPECT_EQ(harness.Names(), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(dir, folder.Path());
+    EXPECT_TRUE(harness.Form.Button1->isEnabled());
+    EXPECT_TRUE(harness.Form.Button2->isEnabled());
+    EXPECT_TRUE(harness.Dialogs.Errors.isEmpty());
+}
+
+TEST(Scan, GroupShapesForOneFileThreeCopiesAndEmptyFiles) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"one file", {{"only.jpg", "c\n"}}, Group(kDigestOfC, {"only.jpg"})},
+        {"three identical",
+         {{"X", "a\n"}, {"Y", "a\n"}, {"Z", "a\n"}},
+         Group(kDigestOfA, {"X", "Y", "Z"}) + Group(kDigestOfA, {"X", "Y", "Z"}) +
+             Group(kDigestOfA, {"X", "Y", "Z"})},
+        {"zero-length files",
+         {{"e1", ""}, {"e2", ""}, {"f", "c\n"}},
+         Group(kEmptyDigest, {"e1", "e2"}) + Group(kEmptyDigest, {"e1", "e2"}) +
+             Group(kDigestOfC, {"f"})},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        for (const auto& [name, content] : c.files)
+            folder.Write(name, content);
+        FormHarness harness;
+        harness.Scan(folder.Path());
+        EXPECT_EQ(harness.Lines(), c.expected) << c.what;
+    }
+}
+
+TEST(Scan, ReadsOnlyPlainFilesOfTheFolderItself) {
+    TempFolder folder;
+    folder.Write("photo.jpg", "c\n");
+    chmod(folder.Write("readonly.jpg", "c\n").c_str(), 0444);
+    folder.Write(".hidden.jpg", "c\n");
+    mkdir((folder / "sub").c_str(), 0755);
+    folder.Write("sub/deep.jpg", "c\n");
+    ASSERT_EQ(symlink("sub", (folder / "link-to-sub").c_str()), 0);
+    // A FIFO that is listed or opened would hang the scan.
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0644), 0);
+    FormHarness harness;
+    harness.Scan(folder.Path());
+    EXPECT_EQ(harness.Names(), (std::vector<std::string>{"photo.jpg", "readonly.jpg"}));
+    EXPECT_TRUE(harness.Dialogs.Errors.isEmpty());
+}
+
+TEST(Scan, NameThatIsNotUtf8IsListedReadAndShownEscaped) {
+    TempFolder folder;
+    const std::string name = "vacances-\xE9t\xE9.jpg";
+    folder.Write(name, "c\n");
+    FormHarness harness;
+    harness.Scan(folder.Path());
+    EXPECT_EQ(harness.Names(), std::vector<std::string>{name});
+    EXPECT_EQ(harness.Digests(), std::vector<std::string>{kDigestOfC.toStdString()});
+    EXPECT_EQ(harness.Lines(), Group(kDigestOfC, {QStringLiteral("vacances-\\xE9t\\xE9.jpg")}));
+}
+
+TEST(Scan, CancellingRescansTheSameFolderFromEmptyLists) {
+    TempFolder folder;
+    folder.Write("a", "1");
+    folder.Write("b", "2");
+    FormHarness harness;
+    harness.Scan(folder.Path());
+    unlink((folder / "b").c_str());
+    harness.Form.Button1Click(); // the picker is cancelled
+    EXPECT_EQ(dir, folder.Path());
+    EXPECT_EQ(harness.Names(), std::vector<std::string>{"a"});
+    EXPECT_EQ(harness.Digests().size(), 1u);
+}
+
+TEST(Scan, CancellingBeforeAnyChoiceListsTheRoot) {
+    FormHarness harness;
+    // The listing is intercepted: whatever the root holds is not read.
+    struct RootRefused : SortedListing {
+        int FindFirst(const std::string& Path, int, TSearchRec&) override {
+            ListedPaths.push_back(Path);
+            return 2;
+        }
+    } refusing;
+    TForm1 form({&harness.Dialogs, &refusing, harness.OpenRemovalFolder});
+    form.Button1Click();
+    EXPECT_EQ(refusing.ListedPaths, std::vector<std::string>{"/*.*"});
+    EXPECT_TRUE(dir.empty());
+    EXPECT_TRUE(form.Button2->isEnabled());
+}
+
+TEST(Scan, NothingToListKeepsTheLogAndEnablesButton2) {
+    TempFolder empty, hiddenOnly;
+    hiddenOnly.Write(".a", "1");
+    mkdir((hiddenOnly / "sub").c_str(), 0755);
+    const std::string cases[] = {empty.Path(), hiddenOnly.Path(), empty / "gone"};
+    for (const std::string& path : cases) {
+        FormHarness harness;
+        harness.Form.Memo1->setPlainText(QStringLiteral("ancien contenu"));
+        DirList->Add("stale");
+        md5list->Add("stale");
+        harness.Scan(path);
+        EXPECT_EQ(harness.Lines(), QStringList{QStringLiteral("ancien contenu")}) << path;
+        EXPECT_TRUE(harness.Names().empty());
+        EXPECT_TRUE(harness.Digests().empty());
+        EXPECT_TRUE(harness.Form.Button2->isEnabled());
+    }
+}
+
+TEST(Scan, FileThatCannotBeOpenedStopsTheRunInTheErrorBox) {
+    TempFolder folder;
+    folder.Write("a", "1");
+    const std::string busy = folder.Write("b", "2");
+    folder.Write("c", "3");
+    WriterProcess writer(busy);
+    ASSERT_EQ(writer.WaitForOpen(), 0);
+    FormHarness harness;
+    // Twice: the numbered lines start again at 1, from empty lists.
+    for (int run = 1; run <= 2; ++run) {
+        harness.Scan(folder.Path());
+        EXPECT_EQ(harness.Dialogs.Errors.size(), run);
+        EXPECT_EQ(harness.Dialogs.Errors.last(),
+                  QString::fromStdString("Impossible d'ouvrir le fichier \"" + busy +
+                                         "\". Le fichier est utilisé par un autre processus."));
+        EXPECT_EQ(harness.Lines(), (QStringList{QStringLiteral("1 Lecture de a"),
+                                                QStringLiteral("2 Lecture de b")}));
+        EXPECT_EQ(harness.Names(), (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(harness.Digests().size(), 1u);
+        EXPECT_FALSE(harness.Form.Button2->isEnabled());
+        EXPECT_TRUE(harness.Form.Button1->isEnabled());
+    }
+}
+
+TEST(Scan, SecondClickDuringAPassIsRefused) {
+    TempFolder folder;
+    folder.Write("a", "1");
+    folder.Write("b", "2");
+    FormHarness harness;
+    bool button1Disabled = true;
+    harness.Listing.AtEachEntry = [&] {
+        button1Disabled = button1Disabled && !harness.Form.Button1->isEnabled();
+        harness.Form.Button1->click();
+    };
+    harness.Scan(folder.Path());
+    EXPECT_TRUE(button1Disabled);
+    EXPECT_EQ(harness.Dialogs.PickerShown, 1);
+    EXPECT_EQ(harness.Names().size(), 2u);
+    EXPECT_TRUE(harness.Form.Button1->isEnabled());
+}
+
+TEST(Scan, CloseDuringAPassWaitsForItsEnd) {
+    TempFolder folder;
+    folder.Write("a", "1");
+    folder.Write("b", "2");
+    FormHarness harness;
+    harness.Form.show();
+    bool stillShown = true;
+    harness.Listing.AtEachEntry = [&] {
+        harness.Form.close();
+        stillShown = stillShown && harness.Form.isVisible();
+    };
+    harness.Scan(folder.Path());
+    EXPECT_TRUE(stillShown);
+    EXPECT_EQ(harness.Names().size(), 2u);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(harness.Form.isVisible());
+}
+
+TEST(Scan, LargeFileIsDigestedRight) {
+    TempFolder folder;
+    std::string big(9 << 20, '\0');
+    for (size_t i = 0; i < big.size(); i += 4096)
+        big[i] = static_cast<char>(i >> 12);
+    folder.Write("big.raw", big);
+    folder.Write("copy.raw", big);
+    FormHarness harness;
+    harness.Scan(folder.Path());
+    ASSERT_EQ(harness.Digests().size(), 2u);
+    EXPECT_EQ(harness.Digests()[0], harness.Digests()[1]);
+    EXPECT_EQ(harness.Digests()[0], OracleMd5OfBytes(big));
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#include "ApplicationTitle.h"
+#include "DisplayText.h"
+#include "ErrorText.h"
+#include "QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+TEST(ApplicationTitle, NameWithoutFolderCutAtTheFirstStopAndLowered) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/usr/bin/vostrane", "vostrane"},
+        {"/opt/SCAN.EXE", "Scan"},
+        {"/x/Vostrane.v2.bin", "Vostrane"},
+        {"/x/my.app/DUPES", "Dupes"},
+        {"/x/ÉCLAIR", "Éclair"},
+        {"/x/.hidden", ""},
+    };
+    for (const auto& [path, title] : cases)
+        EXPECT_EQ(TitleFromExecutablePath(QString::fromUtf8(path)), QString::fromUtf8(title))
+            << path;
+}
+
+TEST(ErrorText, FullStopOnlyAfterCharactersAboveTheFullStop) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Erreur", "Erreur."},
+        {"code 5", "code 5."},
+        {"quoi ?", "quoi ?."},
+        {"deux :", "deux :."},
+        {"/tmp/a/", "/tmp/a/."},
+        {"refusé", "refusé."},
+        {"Fin.", "Fin."},
+        {"Stop !", "Stop !"},
+        {"(note)", "(note)"},
+        {"a,", "a,"},
+        {"a-", "a-"},
+        {"\"nom\"", "\"nom\""},
+        {"espace ", "espace "},
+        {"", ""},
+    };
+    for (const auto& [message, shown] : cases)
+        EXPECT_EQ(FullStopAdded(QString::fromUtf8(message)), QString::fromUtf8(shown)) << message;
+}
+
+TEST(ErrorText, InnermostNonEmptyMessageOfANestedChain) {
+    auto chain = [](const char* inner, const char* outer) {
+        try {
+            try {
+                throw std::runtime_error(inner);
+            } catch (...) {
+                std::throw_with_nested(std::runtime_error(outer));
+            }
+        } catch (...) {
+            return ErrorBoxText(std::current_exception());
+        }
+        return QString();
+    };
+    EXPECT_EQ(chain("intérieur", "extérieur"), QStringLiteral("intérieur."));
+    EXPECT_EQ(chain("", "extérieur"), QStringLiteral("extérieur."));
+    EXPECT_EQ(ErrorBoxText(std::make_exception_ptr(std::runtime_error("seul"))),
+              QStringLiteral("seul."));
+}
+
+TEST(DisplayText, EveryNameIsOneLineAndDistinctNamesLookDistinct) {
+    const std::pair<std::string, QString> cases[] = {
+        {"photo.jpg", QStringLiteral("photo.jpg")},
+        {"été à Nîmes.jpg", QStringLiteral("été à Nîmes.jpg")},
+        {"caf\xE9.jpg", QStringLiteral("caf\\xE9.jpg")},
+        {"a\nb", QStringLiteral("a\\x0Ab")},
+        {"tab\there", QStringLiteral("tab\\x09here")},
+        {"del\x7F", QStringLiteral("del\\x7F")},
+        {"back\\slash", QStringLiteral("back\\x5Cslash")},
+        {"sep\xE2\x80\xA8x", QStringLiteral("sep\\xE2\\x80\\xA8x")},
+        {"c1\xC2\x85", QStringLiteral("c1\\xC2\\x85")},
+        {"overlong\xC0\xAF", QStringLiteral("overlong\\xC0\\xAF")},
+        {"surrogate\xED\xA0\x80", QStringLiteral("surrogate\\xED\\xA0\\x80")},
+        {"cut\xE2\x82", QStringLiteral("cut\\xE2\\x82")},
+        {"emoji\xF0\x9F\x93\xB7", QString::fromUtf8("emoji\xF0\x9F\x93\xB7")},
+    };
+    for (const auto& [bytes, shown] : cases)
+        EXPECT_EQ(DisplayText(bytes), shown) << bytes;
+}
+
+} // namespace

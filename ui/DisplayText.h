@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+// File-system bytes as shown to the user: UTF-8 text as it is; control characters, line and
+// paragraph separators, backslashes and bytes that are not valid UTF-8 as \xHH per byte,
+// so that a name is always one line and two different names never look alike.
+QString DisplayText(const std::string& Bytes);

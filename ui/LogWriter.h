@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+class QPlainTextEdit;
+
+// Appends whole lines at the end of the log. Lines wait in a queue and reach the widget in one
+// batch at each Flush: one insertion per line would make a large report take minutes.
+class LogWriter {
+public:
+    explicit LogWriter(QPlainTextEdit& Log) : m_log(Log) {}
+
+    void Append(const QString& Line);
+    // Empties the log, queued lines included.
+    void Clear();
+    void Flush();
+
+private:
+    QPlainTextEdit& m_log;
+    QString m_pending;
+    bool m_hasPending = false;
+};

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "FileDigester.h"
+#include "HelperThread.h"
+#include "LogWriter.h"
+#include "MessagePump.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class FolderListing;
+class QFrame;
+class RemovalFolder;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class UserDialogs;
+
+// What the form reaches outside itself; tests put their own in.
+struct TFormServices {
+    UserDialogs* Dialogs;
+    FolderListing* Listing;
+    std::function<std::unique_ptr<RemovalFolder>(const std::string& Path)> OpenRemovalFolder;
+
+    static TFormServices Real();
+};
+
+// The main window: a description and the two command buttons above the log.
+class TForm1 : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit TForm1(TFormServices Services = TFormServices::Real());
+    ~TForm1() override;
+
+    QFrame* Panel1;
+    QLabel* Label1;
+    QPushButton* Button1;
+    QPlainTextEdit* Memo1;
+    QPushButton* Button2;
+
+public slots:
+    void Button1Click();
+    void FormCreate();
+    void Button2Click();
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    void CreateControls();
+    // Runs a command's body with Button1 disabled; any exception ends in the error box.
+    void RunCommand(const std::function<void()>& Body);
+    void WriteDigestReport();
+
+    TFormServices m_services;
+    std::unique_ptr<LogWriter> m_log;
+    std::unique_ptr<MessagePump> m_pump;
+    HelperThread m_helper;
+    FileDigester m_digester{m_helper};
+    bool m_commandRunning = false;
+    bool m_closeRequested = false;
+};

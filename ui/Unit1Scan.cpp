@@ -1,0 +1,64 @@
+#include "Unit1.h"
+
+#include "DigestGroups.h"
+#include "DisplayText.h"
+#include "FolderListing.h"
+#include "NumberText.h"
+#include "ScanState.h"
+#include "UserDialogs.h"
+
+#include <QPushButton>
+
+#include <cstdint>
+#include <vector>
+
+void TForm1::Button1Click() {
+    RunCommand([this] {
+        Button2->setEnabled(false);
+        if (const std::optional<std::string> chosen = m_services.Dialogs->PickFolder(this))
+            dir = *chosen;
+        DirList->Clear();
+        md5list->Clear();
+
+        TSearchRec SR;
+        FolderListing& listing = *m_services.Listing;
+        if (listing.FindFirst(dir + "/*.*", faArchive, SR) == 0) {
+            m_log->Clear();
+            int32_t counter = 0;
+            do {
+                ++counter;
+                m_log->Append(QString::fromLatin1(IntToStr(counter)) +
+                              QLatin1String(" Lecture de ") + DisplayText(SR.Name));
+                DirList->Add(SR.Name);
+                md5list->Add(MD5DigestToStr(m_digester.MD5File(dir + "/" + SR.Name)));
+                m_pump->ProcessMessages();
+            } while (listing.FindNext(SR) == 0);
+            listing.FindClose(SR);
+            WriteDigestReport();
+        }
+        Button2->setEnabled(true);
+    });
+}
+
+// Under each entry's digest, every entry with the same digest, in listing order.
+void TForm1::WriteDigestReport() {
+    m_log->Clear();
+    const DigestGroups groups(*md5list);
+    const int count = md5list->Count();
+    std::vector<QString> shownNames;
+    shownNames.reserve(count);
+    for (int index = 0; index < count; ++index)
+        shownNames.push_back(QLatin1String("Fichier : ") + DisplayText((*DirList)[index]));
+
+    for (int i = 0; i < count; ++i) {
+        m_log->Append(QLatin1String("MD5 : ") + QString::fromLatin1((*md5list)[i]) +
+                      QLatin1String(" :"));
+        m_log->Append(QString());
+        for (const int j : groups.GroupOf(i)) {
+            m_log->Append(shownNames[j]);
+            m_pump->ProcessMessages();
+        }
+        m_log->Append(QString());
+        m_pump->ProcessMessages();
+    }
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+
+class QWidget;
+
+// The modal dialogs the commands open; tests answer them through their own implementation.
+class UserDialogs {
+public:
+    virtual ~UserDialogs() = default;
+    // The confirmed folder's path in file-system bytes, or nothing when cancelled.
+    virtual std::optional<std::string> PickFolder(QWidget* Owner) = 0;
+    // No icon, the application title, one OK button; centred on the work area.
+    virtual void ShowInformation(QWidget* Owner, const QString& Text) = 0;
+    // The critical icon, the application title, one OK button.
+    virtual void ShowError(QWidget* Owner, const QString& Text) = 0;
+};
+
+class QtDialogs final : public UserDialogs {
+public:
+    std::optional<std::string> PickFolder(QWidget* Owner) override;
+    void ShowInformation(QWidget* Owner, const QString& Text) override;
+    void ShowError(QWidget* Owner, const QString& Text) override;
+};

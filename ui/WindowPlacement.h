@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+// Top-left corner that centres a window of WindowSize in WorkArea, never left of or above it.
+QPoint CentredTopLeft(const QRect& WorkArea, const QSize& WindowSize);
+
+// Centres the window on its screen's work area, where the window system lets a program place
+// its windows (not on Wayland).
+void CentreOnWorkArea(QWidget& Window);
