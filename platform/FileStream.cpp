@@ -84,6 +84,9 @@ void TFileStream::Open(int FolderFd, const std::string& Name, TLeaseRequest Leas
 }
 
 int64_t TFileStream::Size() {
+    // Under the lease nobody can have written since the open.
+    if (m_hasLease)
+        return m_statusAtOpen.st_size;
     struct stat status {};
     if (fstat(m_fd, &status) != 0)
         throw EReadError(m_fileName, errno);

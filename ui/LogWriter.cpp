@@ -6,20 +6,20 @@
 #include <QTextDocument>
 
 void LogWriter::Append(const QString& Line) {
-    if (m_hasPending)
+    if (m_pendingLines > 0)
         m_pending += QLatin1Char('\n');
     m_pending += Line;
-    m_hasPending = true;
+    ++m_pendingLines;
 }
 
 void LogWriter::Clear() {
     m_pending.clear();
-    m_hasPending = false;
+    m_pendingLines = 0;
     m_log.clear();
 }
 
 void LogWriter::Flush() {
-    if (!m_hasPending)
+    if (m_pendingLines == 0)
         return;
     QTextDocument& document = *m_log.document();
     QScrollBar& scrollBar = *m_log.verticalScrollBar();
@@ -28,15 +28,18 @@ void LogWriter::Flush() {
     // The lines are not the user's edits: keeping them for undo would double the memory.
     document.setUndoRedoEnabled(false);
     QTextCursor end(&document);
+    // One edit block: the layout hears of the change once, not once per line.
+    end.beginEditBlock();
     end.movePosition(QTextCursor::End);
     // An empty log is one empty line, which the first line written replaces.
     if (!document.isEmpty())
         end.insertBlock();
     end.insertText(m_pending);
+    end.endEditBlock();
     document.setUndoRedoEnabled(true);
 
     m_pending.clear();
-    m_hasPending = false;
+    m_pendingLines = 0;
     if (followEnd)
         scrollBar.setValue(scrollBar.maximum());
 }

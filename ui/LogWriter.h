@@ -14,9 +14,10 @@ public:
     // Empties the log, queued lines included.
     void Clear();
     void Flush();
+    int PendingLines() const { return m_pendingLines; }
 
 private:
     QPlainTextEdit& m_log;
     QString m_pending;
-    bool m_hasPending = false;
+    int m_pendingLines = 0;
 };
