@@ -3,6 +3,7 @@
 #include "TempFolder.h"
 #include "WriterProcess.h"
 
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -79,6 +80,15 @@ private:
     bool m_opened = false;
 };
 
+// The next removal pass works through a HookedFolder.
+void HookRemovalFolder(FormHarness& Harness, TLeaseRequest Lease, std::function<void()> Hook) {
+    Harness.OpenRemovalFolder = [Lease, Hook](const std::string& Path) {
+        auto hooked = std::make_unique<HookedFolder>(Path, Lease);
+        hooked->BeforeFinalCheck = Hook;
+        return hooked;
+    };
+}
+
 class Removal : public ::testing::Test {
 protected:
     void ScanAndRemove() {
@@ -115,10 +125,11 @@ TEST_F(Removal, EverySurplusCopyGoesAndOnlyTheFirstStays) {
     folder.Write("B", "same");
     folder.Write("C", "same");
     folder.Write("D", "other");
-    bool buttonsDisabledDuringBox = false;
+    bool boxShownWithButtonsOffAndNormalCursor = false;
     harness.Dialogs.WhileBoxShown = [&] {
-        buttonsDisabledDuringBox =
-            !harness.Form.Button1->isEnabled() && !harness.Form.Button2->isEnabled();
+        boxShownWithButtonsOffAndNormalCursor = !harness.Form.Button1->isEnabled() &&
+                                                !harness.Form.Button2->isEnabled() &&
+                                                QGuiApplication::overrideCursor() == nullptr;
     };
     ScanAndRemove();
     EXPECT_EQ(harness.Lines(), Attempts("B", "", 1) + Attempts("C", "", 1) + Attempts("B", "", 1) +
@@ -126,7 +137,7 @@ TEST_F(Removal, EverySurplusCopyGoesAndOnlyTheFirstStays) {
                                    Attempts("C", "", 1));
     EXPECT_EQ(EntriesOf(folder.Path()), (std::vector<std::string>{"A", "D"}));
     EXPECT_EQ(harness.Dialogs.Information, QStringList{QStringLiteral("Terminé !")});
-    EXPECT_TRUE(buttonsDisabledDuringBox);
+    EXPECT_TRUE(boxShownWithButtonsOffAndNormalCursor);
     EXPECT_TRUE(harness.Form.Button1->isEnabled());
     EXPECT_TRUE(harness.Form.Button2->isEnabled());
 
@@ -301,13 +312,8 @@ TEST_F(Removal, NameSwappedAfterTheComparisonIsKept) {
     SameAB(folder);
     harness.Scan(folder.Path());
     folder.Write("other", "diff");
-    harness.OpenRemovalFolder = [&](const std::string& Path) {
-        auto hooked = std::make_unique<HookedFolder>(Path, TLeaseRequest::Try);
-        hooked->BeforeFinalCheck = [&] {
-            rename((folder / "other").c_str(), (folder / "B").c_str());
-        };
-        return hooked;
-    };
+    HookRemovalFolder(harness, TLeaseRequest::Try,
+                      [&] { rename((folder / "other").c_str(), (folder / "B").c_str()); });
     harness.Form.Button2Click();
     EXPECT_EQ(harness.Lines(),
               Attempts("B", QStringLiteral("Conservé : B (modifié pendant la vérification)"), 1) +
@@ -319,11 +325,7 @@ TEST_F(Removal, NameSwappedAfterTheComparisonIsKept) {
 TEST_F(Removal, WithoutALeaseAChangeAfterTheComparisonIsSeen) {
     SameAB(folder);
     harness.Scan(folder.Path());
-    harness.OpenRemovalFolder = [&](const std::string& Path) {
-        auto hooked = std::make_unique<HookedFolder>(Path, TLeaseRequest::Skip);
-        hooked->BeforeFinalCheck = [&] { folder.Write("A", "sam"); };
-        return hooked;
-    };
+    HookRemovalFolder(harness, TLeaseRequest::Skip, [&] { folder.Write("A", "sam"); });
     harness.Form.Button2Click();
     EXPECT_EQ(harness.Lines(),
               Attempts("B", QStringLiteral("Conservé : B (modifié pendant la vérification)"), 1) +
@@ -335,15 +337,11 @@ TEST_F(Removal, WriterArrivingDuringTheCheckBreaksTheLeaseAndTheCopyStays) {
     SameAB(folder);
     harness.Scan(folder.Path());
     std::unique_ptr<WriterProcess> writer;
-    harness.OpenRemovalFolder = [&](const std::string& Path) {
-        auto hooked = std::make_unique<HookedFolder>(Path, TLeaseRequest::Try);
-        hooked->BeforeFinalCheck = [&] {
-            // Its open waits on our lease; the break is what the check must see.
-            writer = std::make_unique<WriterProcess>(folder / "B");
-            usleep(100 * 1000);
-        };
-        return hooked;
-    };
+    HookRemovalFolder(harness, TLeaseRequest::Try, [&] {
+        // Its open waits on our lease; the break is what the check must see.
+        writer = std::make_unique<WriterProcess>(folder / "B");
+        usleep(100 * 1000);
+    });
     harness.Form.Button2Click();
     EXPECT_EQ(harness.Lines().mid(0, 2),
               Attempts("B", QStringLiteral("Conservé : B (modifié pendant la vérification)"), 1));

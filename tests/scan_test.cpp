@@ -5,6 +5,8 @@
 #include "WriterProcess.h"
 
 #include <QCoreApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -155,6 +157,10 @@ TEST(Scan, FileThatCannotBeOpenedStopsTheRunInTheErrorBox) {
     WriterProcess writer(busy);
     ASSERT_EQ(writer.WaitForOpen(), 0);
     FormHarness harness;
+    bool normalCursorInBox = false;
+    harness.Dialogs.WhileBoxShown = [&] {
+        normalCursorInBox = QGuiApplication::overrideCursor() == nullptr;
+    };
     // Twice: the numbered lines start again at 1, from empty lists.
     for (int run = 1; run <= 2; ++run) {
         harness.Scan(folder.Path());
@@ -168,6 +174,7 @@ TEST(Scan, FileThatCannotBeOpenedStopsTheRunInTheErrorBox) {
         EXPECT_EQ(harness.Digests().size(), 1u);
         EXPECT_FALSE(harness.Form.Button2->isEnabled());
         EXPECT_TRUE(harness.Form.Button1->isEnabled());
+        EXPECT_TRUE(normalCursorInBox);
     }
 }
 
@@ -176,13 +183,17 @@ TEST(Scan, SecondClickDuringAPassIsRefused) {
     folder.Write("a", "1");
     folder.Write("b", "2");
     FormHarness harness;
-    bool button1Disabled = true;
+    bool button1Disabled = true, busyCursor = true;
     harness.Listing.AtEachEntry = [&] {
         button1Disabled = button1Disabled && !harness.Form.Button1->isEnabled();
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        busyCursor = busyCursor && cursor && cursor->shape() == Qt::BusyCursor;
         harness.Form.Button1->click();
     };
     harness.Scan(folder.Path());
     EXPECT_TRUE(button1Disabled);
+    EXPECT_TRUE(busyCursor);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(harness.Dialogs.PickerShown, 1);
     EXPECT_EQ(harness.Names().size(), 2u);
     EXPECT_TRUE(harness.Form.Button1->isEnabled());

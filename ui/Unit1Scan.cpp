@@ -1,5 +1,6 @@
 #include "Unit1.h"
 
+#include "BusyCursor.h"
 #include "DigestGroups.h"
 #include "DisplayText.h"
 #include "FolderListing.h"
@@ -19,6 +20,7 @@ void TForm1::Button1Click() {
             dir = *chosen;
         DirList->Clear();
         md5list->Clear();
+        const BusyCursor busy; // back to normal before any box: it goes with this frame
 
         TSearchRec SR;
         FolderListing& listing = *m_services.Listing;
