@@ -158,8 +158,10 @@ TEST(Scan, FileThatCannotBeOpenedStopsTheRunInTheErrorBox) {
     ASSERT_EQ(writer.WaitForOpen(), 0);
     FormHarness harness;
     bool normalCursorInBox = false;
+    QStringList logWhileBoxShown;
     harness.Dialogs.WhileBoxShown = [&] {
         normalCursorInBox = QGuiApplication::overrideCursor() == nullptr;
+        logWhileBoxShown = harness.Lines();
     };
     // Twice: the numbered lines start again at 1, from empty lists.
     for (int run = 1; run <= 2; ++run) {
@@ -168,8 +170,10 @@ TEST(Scan, FileThatCannotBeOpenedStopsTheRunInTheErrorBox) {
         EXPECT_EQ(harness.Dialogs.Errors.last(),
                   QString::fromStdString("Impossible d'ouvrir le fichier \"" + busy +
                                          "\". Le fichier est utilisé par un autre processus."));
-        EXPECT_EQ(harness.Lines(), (QStringList{QStringLiteral("1 Lecture de a"),
-                                                QStringLiteral("2 Lecture de b")}));
+        // The lines were in the log before the box showed.
+        EXPECT_EQ(logWhileBoxShown, (QStringList{QStringLiteral("1 Lecture de a"),
+                                                 QStringLiteral("2 Lecture de b")}));
+        EXPECT_EQ(harness.Lines(), logWhileBoxShown);
         EXPECT_EQ(harness.Names(), (std::vector<std::string>{"a", "b"}));
         EXPECT_EQ(harness.Digests().size(), 1u);
         EXPECT_FALSE(harness.Form.Button2->isEnabled());
