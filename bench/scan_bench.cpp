@@ -127,6 +127,7 @@ void CompareScan(const char* What, const std::string& Folder, const std::vector<
     AnsweringDialogs dialogs;
     TForm1 form({&dialogs, TFormServices::Real().Listing, TFormServices::Real().OpenRemovalFolder});
     form.show();
+    sync();                    // no write-back of the generated files during the measures
     TimeMd5sum(Folder, Names); // the page cache holds the files for both
     std::vector<double> ours, peer;
     for (int run = 0; run < Runs; ++run) {
@@ -142,6 +143,7 @@ void MeasureRemoval(const std::string& Source, const std::string& Work) {
     const std::string copy = Work + "/removal-copy";
     if (std::system(("rm -rf '" + copy + "' && cp -a '" + Source + "' '" + copy + "'").c_str()))
         std::exit(1);
+    sync();
     AnsweringDialogs dialogs;
     TForm1 form({&dialogs, TFormServices::Real().Listing, TFormServices::Real().OpenRemovalFolder});
     form.show();

@@ -1,18 +1,21 @@
 #pragma once
 
-#include "StringList.h"
-
+#include <string>
+#include <unordered_map>
 #include <vector>
 
-// Entries grouped by equal digest text, each group in listing order; built in one pass so that
-// the report and the removal cost O(n) plus what they write.
+// Entries grouped by equal digest text, each group in listing order; built one entry at a time
+// so that the report and the removal cost O(n) plus what they write, and the window stays live
+// while a large list is grouped.
 class DigestGroups {
 public:
-    explicit DigestGroups(const TStringList& Digests);
+    // Adds the next entry, whose index is the number of entries added before it.
+    void Add(const std::string& Digest);
     // The indices of every entry whose digest equals that of entry Index, Index included.
     const std::vector<int>& GroupOf(int Index) const { return m_groups[m_groupOfEntry[Index]]; }
 
 private:
+    std::unordered_map<std::string, int> m_groupOfDigest;
     std::vector<std::vector<int>> m_groups;
     std::vector<int> m_groupOfEntry;
 };

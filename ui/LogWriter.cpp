@@ -1,9 +1,18 @@
 #include "LogWriter.h"
 
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+
+namespace {
+constexpr double kFlushBudgetNs = 20e6;
+} // namespace
+
+bool LogWriter::BatchFull() const {
+    return m_pendingLines * m_nanosecondsPerLine >= kFlushBudgetNs;
+}
 
 void LogWriter::Append(const QString& Line) {
     if (m_pendingLines > 0)
@@ -21,6 +30,8 @@ void LogWriter::Clear() {
 void LogWriter::Flush() {
     if (m_pendingLines == 0)
         return;
+    QElapsedTimer flushTime;
+    flushTime.start();
     QTextDocument& document = *m_log.document();
     QScrollBar& scrollBar = *m_log.verticalScrollBar();
     const bool followEnd = scrollBar.value() == scrollBar.maximum();
@@ -38,8 +49,12 @@ void LogWriter::Flush() {
     end.endEditBlock();
     document.setUndoRedoEnabled(true);
 
-    m_pending.clear();
-    m_pendingLines = 0;
     if (followEnd)
         scrollBar.setValue(scrollBar.maximum());
+    // Small flushes are mostly fixed cost: they would overstate the cost per line.
+    if (m_pendingLines >= 500)
+        m_nanosecondsPerLine =
+            (m_nanosecondsPerLine + double(flushTime.nsecsElapsed()) / m_pendingLines) / 2;
+    m_pending.clear();
+    m_pendingLines = 0;
 }

@@ -15,9 +15,13 @@ public:
     void Clear();
     void Flush();
     int PendingLines() const { return m_pendingLines; }
+    // True once the queued lines would take about as long to hand over as the window may go
+    // without handling events; the cost per line is measured on the flushes so far.
+    bool BatchFull() const;
 
 private:
     QPlainTextEdit& m_log;
     QString m_pending;
     int m_pendingLines = 0;
+    double m_nanosecondsPerLine = 4000; // a first guess, replaced by what the flushes measure
 };

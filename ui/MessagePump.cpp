@@ -5,20 +5,36 @@
 #include <QCoreApplication>
 
 namespace {
-// Events are handled at least every 50 ms: the interval, plus the time to hand over at most
-// kMaxPendingLines lines (a few microseconds each).
-constexpr qint64 kIntervalMs = 25;
-constexpr int kMaxPendingLines = 5000;
+// Input is handled well within 50 ms: every kEventIntervalMs, and around each hand-over of a
+// batch of lines, which takes about 20 ms (see LogWriter::BatchFull).
+constexpr qint64 kEventIntervalMs = 25;
+constexpr qint64 kFlushIntervalMs = 100;
+constexpr qint64 kRecentMs = 10;
 } // namespace
 
 MessagePump::MessagePump(LogWriter& Log) : m_log(Log) {
-    m_sinceLast.start();
+    Restart();
+}
+
+void MessagePump::Restart() {
+    m_sinceEvents.start();
+    m_sinceFlush.start();
 }
 
 void MessagePump::ProcessMessages() {
-    if (m_sinceLast.elapsed() < kIntervalMs && m_log.PendingLines() < kMaxPendingLines)
+    const bool flushDue = m_log.BatchFull() ||
+                          (m_log.PendingLines() > 0 && m_sinceFlush.elapsed() >= kFlushIntervalMs);
+    if (!flushDue && m_sinceEvents.elapsed() < kEventIntervalMs)
         return;
-    m_log.Flush();
+    if (flushDue) {
+        // Events first when the last turn is not recent, so the hand-over never stretches a gap.
+        if (m_sinceEvents.elapsed() >= kRecentMs) {
+            QCoreApplication::processEvents();
+            m_sinceEvents.restart();
+        }
+        m_log.Flush();
+        m_sinceFlush.restart();
+    }
     QCoreApplication::processEvents();
-    m_sinceLast.restart();
+    m_sinceEvents.restart();
 }

@@ -4,15 +4,18 @@
 
 class LogWriter;
 
-// Keeps the window live during a pass: hands queued log lines to the widget and processes
-// pending events, at most once every few milliseconds so that a pass does not pay an event-loop
-// turn per line.
+// Keeps the window live during a pass: pending events are processed every few tens of
+// milliseconds, and queued log lines are handed to the widget at some of those points, in
+// batches large enough that a pass does not pay a layout and a repaint per line.
 class MessagePump {
 public:
     explicit MessagePump(LogWriter& Log);
+    // A command starts: the event loop has just handled what was pending.
+    void Restart();
     void ProcessMessages();
 
 private:
     LogWriter& m_log;
-    QElapsedTimer m_sinceLast;
+    QElapsedTimer m_sinceEvents;
+    QElapsedTimer m_sinceFlush;
 };

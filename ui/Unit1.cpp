@@ -36,6 +36,7 @@ void TForm1::RunCommand(const std::function<void()>& Body) {
     // Refused while a command runs: no pass may go on with lists another run refilled.
     m_commandRunning = true;
     Button1->setEnabled(false);
+    m_pump->Restart();
     try {
         Body();
     } catch (...) {

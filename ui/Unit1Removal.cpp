@@ -24,8 +24,12 @@ void TForm1::Button2Click() {
             const BusyCursor busy;
             const std::unique_ptr<RemovalFolder> folder = m_services.OpenRemovalFolder(dir);
             DuplicateRemover remover(*folder, m_helper);
-            const DigestGroups groups(*md5list);
             const int count = md5list->Count();
+            DigestGroups groups;
+            for (int index = 0; index < count; ++index) {
+                groups.Add((*md5list)[index]);
+                m_pump->ProcessMessages();
+            }
             // For each entry, every later member of its group: a group of m entries gives
             // m x (m - 1) attempts, of which the first on each surplus copy removes it.
             for (int i = 0; i < count; ++i) {

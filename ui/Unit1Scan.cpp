@@ -45,12 +45,15 @@ void TForm1::Button1Click() {
 // Under each entry's digest, every entry with the same digest, in listing order.
 void TForm1::WriteDigestReport() {
     m_log->Clear();
-    const DigestGroups groups(*md5list);
     const int count = md5list->Count();
+    DigestGroups groups;
     std::vector<QString> shownNames;
     shownNames.reserve(count);
-    for (int index = 0; index < count; ++index)
+    for (int index = 0; index < count; ++index) {
+        groups.Add((*md5list)[index]);
         shownNames.push_back(QLatin1String("Fichier : ") + DisplayText((*DirList)[index]));
+        m_pump->ProcessMessages();
+    }
 
     for (int i = 0; i < count; ++i) {
         m_log->Append(QLatin1String("MD5 : ") + QString::fromLatin1((*md5list)[i]) +
