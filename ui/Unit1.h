@@ -13,10 +13,10 @@
 
 class FolderListing;
 class QFrame;
-class RemovalFolder;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class RemovalFolder;
 class UserDialogs;
 
 // What the form reaches outside itself; tests put their own in.
