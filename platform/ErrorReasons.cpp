@@ -61,6 +61,10 @@ std::string FrenchErrorReason(int ErrorCode) {
     }
 }
 
+std::string ReasonInMessage(int ErrorCode) {
+    return TrimReason(FrenchErrorReason(ErrorCode));
+}
+
 std::string TrimReason(const std::string& Reason) {
     std::string::size_type end = Reason.size();
     while (end > 0) {

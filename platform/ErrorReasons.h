@@ -11,3 +11,6 @@ std::string FrenchErrorReason(int ErrorCode);
 
 // The reason as it goes into a message: trailing full stops, spaces and control characters removed.
 std::string TrimReason(const std::string& Reason);
+
+// The French reason for ErrorCode as it goes into a message.
+std::string ReasonInMessage(int ErrorCode);

@@ -7,7 +7,7 @@ namespace {
 
 std::string FileMessage(const char* Lead, const std::string& FileName, int ErrorCode) {
     return std::string(Lead) + " \"" + ExpandFileName(FileName) + "\". " +
-           TrimReason(FrenchErrorReason(ErrorCode));
+           ReasonInMessage(ErrorCode);
 }
 
 } // namespace
@@ -16,7 +16,7 @@ EFileStreamError::EFileStreamError(const std::string& Message, int ErrorCode)
     : std::runtime_error(Message), m_errorCode(ErrorCode) {}
 
 std::string EFileStreamError::Reason() const {
-    return TrimReason(FrenchErrorReason(m_errorCode));
+    return ReasonInMessage(m_errorCode);
 }
 
 EFOpenError::EFOpenError(const std::string& FileName, int ErrorCode)

@@ -12,16 +12,10 @@
 
 namespace {
 
-// Files at least this large are compared on the helper thread, so the window stays live.
-constexpr off_t kInlineLimit = 4 << 20;
 constexpr int32_t kChunk = 64 * 1024;
 
 std::string Kept(const std::string& Name, const std::string& Why) {
     return "Conservé : " + Name + " (" + Why + ")";
-}
-
-std::string Reason(int ErrorCode) {
-    return TrimReason(FrenchErrorReason(ErrorCode));
 }
 
 // Fills Buffer as far as the stream allows; less than Count only at the end of the data.
@@ -75,14 +69,14 @@ std::string DuplicateRemover::Attempt(const std::string& Name, const std::string
     if (statError == ENOENT || statError == ENOTDIR)
         return ""; // already gone: the Part's repeated attempts meet this once it is removed
     if (statError != 0)
-        return Kept(Name, Reason(statError));
+        return Kept(Name, ReasonInMessage(statError));
     // A link's own entry is never write-protected; a file's is when its owner may not write.
     if (!S_ISLNK(entry.st_mode) && (entry.st_mode & S_IWUSR) == 0)
         return "Échec de la suppression de " + Name + " : fichier en lecture seule";
 
     struct stat target {};
     const bool large = m_folder.StatEntry(Name, target, /*FollowLinks=*/true) == 0 &&
-                       target.st_size >= kInlineLimit;
+                       target.st_size >= kHelperFileSize;
     if (!large)
         return VerifyAndRemove(Name, KeptName);
     std::string line;
@@ -131,6 +125,6 @@ std::string DuplicateRemover::VerifyAndRemove(const std::string& Name,
 
     const int removeError = m_folder.RemoveEntry(Name);
     if (removeError != 0)
-        return "Échec de la suppression de " + Name + " : " + Reason(removeError);
+        return "Échec de la suppression de " + Name + " : " + ReasonInMessage(removeError);
     return "";
 }

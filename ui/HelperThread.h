@@ -1,9 +1,15 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
+
+// Files are read at a few hundred MB/s: from this size on, digesting or comparing one takes long
+// enough to go to the helper thread.
+constexpr off_t kHelperFileSize = 4 << 20;
 
 // One long-lived thread for work too long to do between two turns of the event loop.
 class HelperThread {
