@@ -52,7 +52,7 @@ const char* MD5LaneKindName(TMD5LaneKind Kind) {
     }
 }
 
-TMD5Lanes::TMD5Lanes(TMD5LaneKind Kind) : m_kind(Kind) {
+TMD5Lanes::TMD5Lanes(TMD5LaneKind Kind) {
     if (!MD5LaneKindSupported(Kind))
         throw std::invalid_argument(std::string(MD5LaneKindName(Kind)) + " not supported here");
     switch (Kind) {
@@ -74,14 +74,21 @@ TMD5Lanes::TMD5Lanes(TMD5LaneKind Kind) : m_kind(Kind) {
 }
 
 void TMD5Lanes::Start(int Lane) {
+    CheckLane(Lane);
     m_lanes[Lane] = TLane();
     m_lanes[Lane].Busy = true;
     for (int word = 0; word < 4; ++word)
         StateWord(word, Lane) = kInitialState[word];
 }
 
+void TMD5Lanes::CheckLane(int Lane) const {
+    if (Lane < 0 || Lane >= m_count)
+        throw std::out_of_range("no such MD5 lane");
+}
+
 void TMD5Lanes::CheckReady(int Lane) const {
-    if (Lane < 0 || Lane >= m_count || !m_lanes[Lane].Busy || !Hungry(Lane))
+    CheckLane(Lane);
+    if (!m_lanes[Lane].Busy || !Hungry(Lane))
         throw std::logic_error("MD5 lane not ready for more bytes or its end");
 }
 

@@ -20,7 +20,6 @@ public:
     // Kind must be supported.
     explicit TMD5Lanes(TMD5LaneKind Kind = MD5BestLaneKind());
     int Count() const { return m_count; } // 16, 8 or 4
-    TMD5LaneKind Kind() const { return m_kind; }
 
     // A new message in Lane, dropping any message it held.
     void Start(int Lane);
@@ -51,12 +50,12 @@ private:
         uint8_t Tail[64];
     };
 
+    void CheckLane(int Lane) const;
     void CheckReady(int Lane) const;
     bool HasBlocks(const TLane& Lane) const { return Lane.TailLength == 64 || Lane.Left != 0; }
     void KeepTail(TLane& Lane);
     uint32_t& StateWord(int Word, int Lane) { return m_state[Word * m_count + Lane]; }
 
-    TMD5LaneKind m_kind;
     int m_count;
     void (*m_kernel)(uint32_t*, const uint8_t* const*, const size_t*, size_t);
     alignas(64) uint32_t m_state[4 * kMaxLanes]; // word A of every lane, then B, C, D

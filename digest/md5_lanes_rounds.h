@@ -38,7 +38,8 @@ constexpr int MessageWord(int Step) {
 }
 
 // Step I updates A, D, C, B in turn, reading the other three in the order after it.
-template <class Ops, int I> inline void Step(typename Ops::V (&R)[4], const typename Ops::V* X) {
+template <class Ops, int I>
+inline void Step(typename Ops::V (&R)[4], const typename Ops::V* X, const uint32_t* Sines) {
     constexpr int Round = I / 16;
     constexpr int A = (4 - I % 4) % 4;
     const typename Ops::V b = R[(A + 1) % 4], c = R[(A + 2) % 4], d = R[(A + 3) % 4];
@@ -53,20 +54,25 @@ template <class Ops, int I> inline void Step(typename Ops::V (&R)[4], const type
         f = Ops::I(b, c, d);
     // a + x + k does not wait for b, so it is summed first.
     const typename Ops::V early =
-        Ops::Add(R[A], Ops::Add(X[MessageWord(I)], Ops::Broadcast(kSines[I])));
+        Ops::Add(R[A], Ops::Add(X[MessageWord(I)], Ops::Broadcast(Sines[I])));
     R[A] = Ops::Add(b, Ops::template Rotate<kShifts[Round][I % 4]>(Ops::Add(early, f)));
 }
 
 template <class Ops, size_t... I>
-inline void Steps(typename Ops::V (&R)[4], const typename Ops::V* X, std::index_sequence<I...>) {
-    (Step<Ops, I>(R, X), ...);
+inline void Steps(typename Ops::V (&R)[4], const typename Ops::V* X, const uint32_t* Sines,
+                  std::index_sequence<I...>) {
+    (Step<Ops, I>(R, X, Sines), ...);
 }
 
 // Ops gives the vector type V and Add, Broadcast, Rotate<N> and the round functions F, G, H, I.
 // State is A, B, C, D; X the 16 message words.
 template <class Ops> inline void Transform(typename Ops::V (&State)[4], const typename Ops::V* X) {
+    // Hidden from the optimiser so that each constant is broadcast straight from memory
+    // rather than built in a general register and moved over, three instructions a step.
+    const uint32_t* sines = kSines;
+    __asm__("" : "+r"(sines));
     typename Ops::V R[4] = {State[0], State[1], State[2], State[3]};
-    Steps<Ops>(R, X, std::make_index_sequence<64>());
+    Steps<Ops>(R, X, sines, std::make_index_sequence<64>());
     for (int i = 0; i < 4; ++i)
         State[i] = Ops::Add(State[i], R[i]);
 }

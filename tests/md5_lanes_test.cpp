@@ -137,7 +137,7 @@ TEST_P(Md5Lanes, DigestsMatchTheEngineAndTheOracle) {
     }
 }
 
-TEST_P(Md5Lanes, FeedingOrFinishingABusyOrIdleLaneIsRefused) {
+TEST_P(Md5Lanes, FeedsAndEndsOutOfTurnOrOnMissingLanesAreRefused) {
     TMD5Lanes lanes(GetParam());
     const std::string bytes(256, 'x');
     EXPECT_THROW(lanes.Feed(0, bytes.data(), 64), std::logic_error); // idle
@@ -147,7 +147,8 @@ TEST_P(Md5Lanes, FeedingOrFinishingABusyOrIdleLaneIsRefused) {
     EXPECT_FALSE(lanes.Hungry(0));
     EXPECT_THROW(lanes.Feed(0, bytes.data(), 64), std::logic_error);
     EXPECT_THROW(lanes.Finish(0), std::logic_error);
-    EXPECT_THROW(lanes.Feed(lanes.Count(), bytes.data(), 64), std::logic_error);
+    EXPECT_THROW(lanes.Start(lanes.Count()), std::out_of_range);
+    EXPECT_THROW(lanes.Feed(-1, bytes.data(), 64), std::out_of_range);
     lanes.Run();
     EXPECT_EQ(MD5DigestToStr(lanes.Finish(0)), OracleMd5OfBytes(bytes));
 }
