@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 
 double Now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
@@ -25,6 +27,16 @@ double TimeCommand(const std::string& Command) {
         std::exit(1);
     }
     return Now() - start;
+}
+
+std::vector<unsigned char> RandomBuffer(size_t Size) {
+    std::vector<unsigned char> bytes(Size);
+    std::mt19937_64 generator(42);
+    for (size_t i = 0; i + 8 <= Size; i += 8) {
+        const uint64_t word = generator();
+        std::memcpy(&bytes[i], &word, 8);
+    }
+    return bytes;
 }
 
 double PeakMemoryMB() {

@@ -10,25 +10,13 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <random>
 #include <vector>
 
 namespace bench {
 
 constexpr size_t kBufferBytes = 256u << 20;
 constexpr int kRuns = 7;
-
-std::vector<unsigned char> RandomBuffer(size_t Size) {
-    std::vector<unsigned char> bytes(Size);
-    std::mt19937_64 generator(42);
-    for (size_t i = 0; i + 8 <= Size; i += 8) {
-        const uint64_t word = generator();
-        std::memcpy(&bytes[i], &word, 8);
-    }
-    return bytes;
-}
 
 void CompareEngines() {
     const std::vector<unsigned char> bytes = RandomBuffer(kBufferBytes);

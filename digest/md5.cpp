@@ -1,6 +1,7 @@
 // MD5 message digest, after the reference implementation of RFC 1321.
 
 #include "md5.h"
+#include "md5_transform.h"
 
 #include "FileStream.h"
 #include "NumberText.h"
@@ -96,6 +97,8 @@ inline void II(UINT4& a, UINT4 b, UINT4 c, UINT4 d, UINT4 x, int s, UINT4 ac) {
     a = b + ROTATE_LEFT(a + x + ac + I(b, c, d), s);
 }
 
+} // namespace
+
 void MD5Transform(PArray4UINT4 State, PArray64Byte Buffer) {
     UINT4 a = State[0], b = State[1], c = State[2], d = State[3];
     UINT4 x[16];
@@ -181,6 +184,8 @@ void MD5Transform(PArray4UINT4 State, PArray64Byte Buffer) {
     // Decoded message words are not left on the stack.
     MD5_memset(reinterpret_cast<PByteArray>(x), 0, sizeof(x));
 }
+
+namespace {
 
 void MD5Init(TMD5Context& Context) {
     MD5_memset(reinterpret_cast<PByteArray>(&Context), 0, sizeof(Context));

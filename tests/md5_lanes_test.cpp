@@ -1,0 +1,184 @@
+#include "md5_lanes.h"
+
+#include "Oracle.h"
+#include "ScriptedStream.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+// Names the kind in test output, for gtest to find next to the enum.
+void PrintTo(TMD5LaneKind Kind, std::ostream* Out) {
+    *Out << MD5LaneKindName(Kind);
+}
+
+namespace {
+
+std::vector<TMD5LaneKind> SupportedKinds() {
+    std::vector<TMD5LaneKind> kinds;
+    for (TMD5LaneKind kind : {TMD5LaneKind::Portable, TMD5LaneKind::AVX2, TMD5LaneKind::AVX512})
+        if (MD5LaneKindSupported(kind))
+            kinds.push_back(kind);
+    return kinds;
+}
+
+std::string EngineDigest(const std::string& Bytes) {
+    ScriptedStream stream(Bytes);
+    return MD5DigestToStr(MD5Stream(stream));
+}
+
+// How the driver hands each message to its lane.
+struct TFeeding {
+    const char* name;
+    size_t (*pieceSize)(std::mt19937& Random); // bytes of the next feed, before the cap
+    bool stalls;                               // hungry lanes sometimes wait a turn
+};
+
+size_t Whole(std::mt19937&) {
+    return SIZE_MAX;
+}
+
+// 0 and 1 bytes, pieces that split blocks, whole blocks and longer runs.
+size_t SmallPieces(std::mt19937& Random) {
+    const size_t sizes[] = {0, 1, 1 + Random() % 63, 64, 64 + Random() % 200, Random() % 5000};
+    return sizes[Random() % 6];
+}
+
+// Read-sized pieces, now and then off the block grid.
+size_t ReadPieces(std::mt19937& Random) {
+    return Random() % 4 ? size_t(64) << 10 : 1 + Random() % (200 << 10);
+}
+
+// Digests every message in turn on the lanes: a lane that finishes takes the next message while
+// the others go on. Each feed comes from the lane's own buffer, overwritten as soon as the lane
+// is hungry, so bytes kept past that point would spoil the digest.
+std::vector<std::string> DigestOnLanes(TMD5LaneKind Kind, const std::vector<std::string>& Messages,
+                                       const TFeeding& Feeding, unsigned Seed) {
+    TMD5Lanes lanes(Kind);
+    std::mt19937 random(Seed);
+    struct TJob {
+        int message = -1;
+        size_t fed = 0;
+        std::string buffer;
+    };
+    std::vector<TJob> jobs(lanes.Count());
+    std::vector<std::string> digests(Messages.size());
+    size_t nextMessage = 0, finished = 0;
+    while (finished < Messages.size()) {
+        for (int lane = 0; lane < lanes.Count(); ++lane) {
+            TJob& job = jobs[lane];
+            if (!lanes.Hungry(lane) || (Feeding.stalls && random() % 4 == 0))
+                continue;
+            job.buffer.assign(job.buffer.size(), '\xA5');
+            if (job.message >= 0 && job.fed == Messages[job.message].size()) {
+                digests[job.message] = MD5DigestToStr(lanes.Finish(lane));
+                job.message = -1;
+                ++finished;
+            }
+            if (job.message < 0) {
+                if (nextMessage == Messages.size())
+                    continue;
+                job = TJob{static_cast<int>(nextMessage++), 0, {}};
+                lanes.Start(lane);
+            }
+            const std::string& message = Messages[job.message];
+            const size_t size = std::min(Feeding.pieceSize(random), message.size() - job.fed);
+            job.buffer = message.substr(job.fed, size);
+            lanes.Feed(lane, job.buffer.data(), size);
+            job.fed += size;
+        }
+        lanes.Run();
+    }
+    return digests;
+}
+
+std::vector<std::string> ShortMessages() {
+    std::vector<std::string> messages;
+    for (size_t length : {0, 1, 55, 56, 57, 63, 64, 65, 119, 120, 121, 127, 128, 129})
+        messages.push_back(RandomBytes(length, static_cast<unsigned>(length)));
+    std::mt19937 random(99);
+    for (unsigned seed = 0; seed < 40; ++seed)
+        messages.push_back(RandomBytes(random() % 300, 1000 + seed));
+    return messages;
+}
+
+// Long messages of unequal lengths among short ones, so lanes end at different times.
+std::vector<std::string> LongAndShortMessages() {
+    std::vector<std::string> messages = {RandomBytes((3 << 20) + 17, 1), RandomBytes(2 << 20, 2),
+                                         RandomBytes((1 << 20) + 63, 3)};
+    for (unsigned seed = 0; seed < 30; ++seed)
+        messages.push_back(RandomBytes(seed * 4099, 2000 + seed));
+    return messages;
+}
+
+const struct TCase {
+    const char* name;
+    std::vector<std::string> (*messages)();
+    TFeeding feeding;
+} kCases[] = {
+    {"short messages fed whole", ShortMessages, {"whole", Whole, false}},
+    {"short messages in small pieces", ShortMessages, {"small", SmallPieces, true}},
+    {"MiB messages in read-sized pieces", LongAndShortMessages, {"read", ReadPieces, true}},
+};
+
+class Md5Lanes : public testing::TestWithParam<TMD5LaneKind> {};
+
+TEST_P(Md5Lanes, DigestsMatchTheEngineAndTheOracle) {
+    for (const TCase& c : kCases) {
+        const std::vector<std::string> messages = c.messages();
+        const std::vector<std::string> digests = DigestOnLanes(GetParam(), messages, c.feeding, 5);
+        for (size_t i = 0; i < messages.size(); ++i) {
+            const std::string& message = messages[i];
+            EXPECT_EQ(digests[i], EngineDigest(message)) << c.name << ", " << message.size();
+            EXPECT_EQ(digests[i], OracleMd5OfBytes(message)) << c.name << ", " << message.size();
+        }
+    }
+}
+
+TEST_P(Md5Lanes, FeedsAndEndsOutOfTurnOrOnMissingLanesAreRefused) {
+    TMD5Lanes lanes(GetParam());
+    const std::string bytes(256, 'x');
+    EXPECT_THROW(lanes.Feed(0, bytes.data(), 64), std::logic_error); // idle
+    EXPECT_THROW(lanes.Finish(0), std::logic_error);
+    lanes.Start(0);
+    lanes.Feed(0, bytes.data(), bytes.size());
+    EXPECT_FALSE(lanes.Hungry(0));
+    EXPECT_THROW(lanes.Feed(0, bytes.data(), 64), std::logic_error);
+    EXPECT_THROW(lanes.Finish(0), std::logic_error);
+    EXPECT_THROW(lanes.Start(lanes.Count()), std::out_of_range);
+    EXPECT_THROW(lanes.Feed(-1, bytes.data(), 64), std::out_of_range);
+    lanes.Run();
+    EXPECT_EQ(MD5DigestToStr(lanes.Finish(0)), OracleMd5OfBytes(bytes));
+}
+
+std::string TestNameOf(const testing::TestParamInfo<TMD5LaneKind>& Info) {
+    const char* names[] = {"Portable", "AVX2", "AVX512"};
+    return names[static_cast<int>(Info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, Md5Lanes, testing::ValuesIn(SupportedKinds()), TestNameOf);
+
+TEST(Md5LaneKinds, BestIsTheWidestSupportedWithItsLaneCount) {
+    const struct {
+        TMD5LaneKind kind;
+        int lanes;
+    } widestFirst[] = {
+        {TMD5LaneKind::AVX512, 16}, {TMD5LaneKind::AVX2, 8}, {TMD5LaneKind::Portable, 4}};
+    bool bestSeen = false;
+    for (const auto& k : widestFirst) {
+        if (!MD5LaneKindSupported(k.kind)) {
+            EXPECT_THROW(TMD5Lanes{k.kind}, std::invalid_argument);
+            continue;
+        }
+        if (!bestSeen) {
+            EXPECT_EQ(MD5BestLaneKind(), k.kind) << MD5LaneKindName(k.kind);
+        }
+        bestSeen = true;
+        EXPECT_EQ(TMD5Lanes(k.kind).Count(), k.lanes) << MD5LaneKindName(k.kind);
+    }
+    EXPECT_TRUE(MD5LaneKindSupported(TMD5LaneKind::Portable));
+}
+
+} // namespace
