@@ -125,7 +125,8 @@ double TimeScan(TForm1& Form, AnsweringDialogs& Dialogs, const std::string& Fold
 void CompareScan(const char* What, const std::string& Folder, const std::vector<std::string>& Names,
                  double Target, int Runs) {
     AnsweringDialogs dialogs;
-    TForm1 form({&dialogs, TFormServices::Real().Listing, TFormServices::Real().OpenRemovalFolder});
+    TForm1 form({&dialogs, TFormServices::Real().Listing, TFormServices::Real().Storage,
+                 TFormServices::Real().OpenRemovalFolder});
     form.show();
     sync();                    // no write-back of the generated files during the measures
     TimeMd5sum(Folder, Names); // the page cache holds the files for both
@@ -145,7 +146,8 @@ void MeasureRemoval(const std::string& Source, const std::string& Work) {
         std::exit(1);
     sync();
     AnsweringDialogs dialogs;
-    TForm1 form({&dialogs, TFormServices::Real().Listing, TFormServices::Real().OpenRemovalFolder});
+    TForm1 form({&dialogs, TFormServices::Real().Listing, TFormServices::Real().Storage,
+                 TFormServices::Real().OpenRemovalFolder});
     form.show();
     const double scan = TimeScan(form, dialogs, copy);
     const double start = Now();

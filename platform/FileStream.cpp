@@ -80,7 +80,6 @@ void TFileStream::Open(int FolderFd, const std::string& Name, TLeaseRequest Leas
         throw EFOpenError(m_fileName, failure);
     }
     m_fd = fd;
-    m_buffer.reset(new unsigned char[kBufferSize]);
 }
 
 int64_t TFileStream::Size() {
@@ -112,18 +111,34 @@ bool TFileStream::Untouched() const {
            SameTime(now.st_ctim, m_statusAtOpen.st_ctim);
 }
 
-void TFileStream::Refill() {
+int64_t TFileStream::ReadAt(void* Buffer, int64_t Count) {
     ssize_t got;
     do {
-        got = pread(m_fd, m_buffer.get(), kBufferSize, m_position);
+        got = pread(m_fd, Buffer, static_cast<size_t>(Count), m_position);
     } while (got < 0 && errno == EINTR);
     if (got < 0)
         throw EReadError(m_fileName, errno);
     // A lease broken or breaking means a writer is waiting: what was read may be torn.
     if (m_hasLease && fcntl(m_fd, F_GETLEASE) != F_RDLCK)
         throw EReadError(m_fileName, kErrorFileInUse);
+    return got;
+}
+
+void TFileStream::Refill() {
+    // Made at the first read, so that a stream read only through ReadDirect costs no buffer.
+    if (!m_buffer)
+        m_buffer.reset(new unsigned char[kBufferSize]);
+    const int64_t got = ReadAt(m_buffer.get(), kBufferSize);
     m_bufferStart = m_position;
     m_bufferLength = got;
+}
+
+int64_t TFileStream::ReadDirect(void* Buffer, int64_t Count) {
+    if (Count <= 0)
+        return 0;
+    const int64_t got = ReadAt(Buffer, Count);
+    m_position += got;
+    return got;
 }
 
 int32_t TFileStream::Read(void* Buffer, int32_t Count) {

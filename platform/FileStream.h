@@ -29,6 +29,10 @@ public:
     int64_t Position() override;
     void Seek(int64_t Offset) override;
     int32_t Read(void* Buffer, int32_t Count) override;
+    // Reads up to Count bytes at the position straight into Buffer, past the stream's own
+    // buffer: one system call for callers that read in large blocks of their own. The same
+    // failures as Read.
+    int64_t ReadDirect(void* Buffer, int64_t Count);
 
     int Handle() const { return m_fd; }
     bool HasLease() const { return m_hasLease; }
@@ -41,6 +45,8 @@ public:
 private:
     void Open(int FolderFd, const std::string& Name, TLeaseRequest Lease);
     void Refill();
+    // One pread at the position, with the lease checked after it.
+    int64_t ReadAt(void* Buffer, int64_t Count);
 
     std::string m_fileName;
     int m_fd = -1;

@@ -125,7 +125,7 @@ TEST(Scan, CancellingBeforeAnyChoiceListsTheRoot) {
             return EACCES;
         }
     } refusing;
-    TForm1 form({&harness.Dialogs, &refusing, harness.OpenRemovalFolder});
+    TForm1 form({&harness.Dialogs, &refusing, &harness.Storage, harness.OpenRemovalFolder});
     form.Button1Click();
     EXPECT_EQ(refusing.ListedPaths, std::vector<std::string>{"/*.*"});
     EXPECT_TRUE(dir.empty());

@@ -3,6 +3,7 @@
 #include "ErrorText.h"
 #include "FolderListing.h"
 #include "RemovalFolder.h"
+#include "ScanPlan.h"
 #include "ScanState.h"
 #include "UserDialogs.h"
 
@@ -13,7 +14,8 @@
 TFormServices TFormServices::Real() {
     static QtDialogs dialogs;
     static FolderListing listing;
-    return {&dialogs, &listing,
+    static StorageProbe storage;
+    return {&dialogs, &listing, &storage,
             [](const std::string& Path) { return std::make_unique<RemovalFolder>(Path); }};
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "FileDigester.h"
 #include "HelperThread.h"
 #include "LogWriter.h"
 #include "MessagePump.h"
@@ -17,12 +16,14 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class RemovalFolder;
+class StorageProbe;
 class UserDialogs;
 
 // What the form reaches outside itself; tests put their own in.
 struct TFormServices {
     UserDialogs* Dialogs;
     FolderListing* Listing;
+    StorageProbe* Storage;
     std::function<std::unique_ptr<RemovalFolder>(const std::string& Path)> OpenRemovalFolder;
 
     static TFormServices Real();
@@ -60,7 +61,6 @@ private:
     std::unique_ptr<LogWriter> m_log;
     std::unique_ptr<MessagePump> m_pump;
     HelperThread m_helper;
-    FileDigester m_digester{m_helper};
     bool m_commandRunning = false;
     bool m_closeRequested = false;
 };

@@ -3,6 +3,7 @@
 #include "BusyCursor.h"
 #include "DigestGroups.h"
 #include "FolderListing.h"
+#include "ScanPipeline.h"
 #include "ScanState.h"
 #include "UserDialogs.h"
 #include "UserTexts.h"
@@ -21,21 +22,28 @@ void TForm1::Button1Click() {
         md5list->Clear();
         const BusyCursor busy; // back to normal before any box: it goes with this frame
 
-        TSearchRec SR;
-        FolderListing& listing = *m_services.Listing;
-        if (listing.FindFirst(dir + "/*.*", faArchive, SR) == 0) {
-            m_log->Clear();
-            int32_t counter = 0;
-            do {
-                ++counter;
-                m_log->Append(ReadingLine(counter, SR.Name));
-                DirList->Add(SR.Name);
-                md5list->Add(MD5DigestToStr(m_digester.MD5File(dir + "/" + SR.Name)));
-                m_pump->ProcessMessages();
-            } while (listing.FindNext(SR) == 0);
-            listing.FindClose(SR);
-            WriteDigestReport();
+        bool listed = false;
+        {
+            // The files are listed and digested ahead on other threads; each one's line and
+            // digest are taken here in listing order, and nothing of a later file shows.
+            ScanPipeline pipeline(*m_services.Listing, dir, PlanScan(dir, *m_services.Storage),
+                                  [this] { m_pump->ProcessMessages(); });
+            listed = pipeline.FirstResult() == 0;
+            if (listed) {
+                m_log->Clear();
+                int32_t counter = 0;
+                std::string name;
+                while (pipeline.NextName(name)) {
+                    ++counter;
+                    m_log->Append(ReadingLine(counter, name));
+                    DirList->Add(name);
+                    md5list->Add(MD5DigestToStr(pipeline.DigestOfCurrent()));
+                    m_pump->ProcessMessages();
+                }
+            }
         }
+        if (listed)
+            WriteDigestReport();
         Button2->setEnabled(true);
     });
 }

@@ -2,7 +2,9 @@
 
 #include "ScanState.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
+#include <QThread>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,8 +45,12 @@ int SortedListing::FindNext(TSearchRec& F) {
     if (m_next == m_names.size())
         return ENOENT;
     F.Name = m_names[m_next++];
-    if (AtEachEntry)
-        AtEachEntry();
+    if (AtEachEntry) {
+        if (QThread::currentThread() == qApp->thread())
+            AtEachEntry();
+        else
+            QMetaObject::invokeMethod(qApp, AtEachEntry, Qt::BlockingQueuedConnection);
+    }
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include "FolderListing.h"
 #include "QtPrinters.h"
 #include "RemovalFolder.h"
+#include "ScanPlan.h"
 #include "Unit1.h"
 #include "UserDialogs.h"
 
@@ -33,6 +34,7 @@ public:
 class SortedListing : public FolderListing {
 public:
     std::vector<std::string> ListedPaths;
+    // Runs on the window's thread at each entry, while the listing thread waits for it.
     std::function<void()> AtEachEntry;
 
     int FindFirst(const std::string& Path, int Attr, TSearchRec& F) override;
@@ -44,14 +46,22 @@ private:
     size_t m_next = 0;
 };
 
+// The storage the test says: by default not a spinning disk, so that files are read in parallel.
+class FixedStorage : public StorageProbe {
+public:
+    bool Rotational = false;
+    bool IsRotational(const std::string&) override { return Rotational; }
+};
+
 // A form wired to the scripted dialogs and the sorted listing.
 struct FormHarness {
     ScriptedDialogs Dialogs;
     SortedListing Listing;
+    FixedStorage Storage;
     std::function<std::unique_ptr<RemovalFolder>(const std::string&)> OpenRemovalFolder =
         [](const std::string& Path) { return std::make_unique<RemovalFolder>(Path); };
-    TForm1 Form{
-        {&Dialogs, &Listing, [this](const std::string& Path) { return OpenRemovalFolder(Path); }}};
+    TForm1 Form{{&Dialogs, &Listing, &Storage,
+                 [this](const std::string& Path) { return OpenRemovalFolder(Path); }}};
 
     FormHarness();
     ~FormHarness();

@@ -1,0 +1,167 @@
+#include "ScanWork.h"
+
+#include <chrono>
+
+namespace {
+// How long the taking thread waits for the workers before it keeps the window live.
+constexpr std::chrono::milliseconds kKeepAliveInterval(10);
+} // namespace
+
+ScanWork::ScanWork(size_t Window, std::function<void()> KeepAlive)
+    : m_window(Window), m_keepAlive(std::move(KeepAlive)) {}
+
+void ScanWork::ListingStarted(int FirstResult) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_firstKnown = true;
+    m_firstResult = FirstResult;
+    m_resultReady.notify_one();
+}
+
+void ScanWork::Listed(const std::string& Name) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_names.push_back(Name);
+    m_results.emplace_back();
+    m_listedCount.store(m_names.size(), std::memory_order_relaxed);
+    m_resultReady.notify_one();
+    m_workReady.notify_one();
+}
+
+void ScanWork::ListingEnded() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_listingEnded = true;
+    m_resultReady.notify_one();
+    m_workReady.notify_all();
+}
+
+ScanWork::ClaimResult ScanWork::Claim(bool Wait, size_t& Index, std::string& Name) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const auto claimable = [this] {
+        return m_nextToClaim < m_names.size() && m_nextToClaim < m_consumed + m_window;
+    };
+    const auto over = [this] {
+        return Stopping() || (m_listingEnded && m_nextToClaim == m_names.size());
+    };
+    if (Wait) {
+        ++m_idleWorkers;
+        m_workReady.wait(lock, [&] { return claimable() || over(); });
+        --m_idleWorkers;
+    }
+    if (over())
+        return ClaimResult::End;
+    // A worker that still has files in its lanes leaves new ones to a worker that has none.
+    if (!claimable() || (!Wait && m_idleWorkers > 0))
+        return ClaimResult::NoneNow;
+    Index = m_nextToClaim++;
+    Name = m_names[Index];
+    return ClaimResult::Claimed;
+}
+
+void ScanWork::Publish(size_t Index, Result Value) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Value.ready = true;
+    ResultOf(Index) = std::move(Value);
+    if (Index == m_awaited)
+        m_resultReady.notify_one();
+}
+
+void ScanWork::Digested(size_t Index, const TMD5Digest& Digest) {
+    Publish(Index, {true, Digest, nullptr});
+}
+
+void ScanWork::Failed(size_t Index, std::exception_ptr Error) {
+    Publish(Index, {true, {}, std::move(Error)});
+}
+
+void ScanWork::FileOpened() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_openFiles;
+    if (m_openFiles > m_peakOpenFiles)
+        m_peakOpenFiles = m_openFiles;
+}
+
+void ScanWork::FileClosed() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    --m_openFiles;
+}
+
+void ScanWork::Broken(std::exception_ptr Error) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_broken)
+        m_broken = std::move(Error);
+    m_resultReady.notify_one();
+}
+
+void ScanWork::ThreadEnded() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_threadsEnded;
+    m_resultReady.notify_one();
+}
+
+void ScanWork::WaitUntil(std::unique_lock<std::mutex>& Lock, const std::function<bool()>& Ready) {
+    while (!Ready()) {
+        if (m_broken)
+            std::rethrow_exception(m_broken);
+        if (m_resultReady.wait_for(Lock, kKeepAliveInterval, Ready))
+            break;
+        Lock.unlock();
+        m_keepAlive();
+        Lock.lock();
+    }
+}
+
+int ScanWork::FirstResult() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    WaitUntil(lock, [this] { return m_firstKnown || m_broken; });
+    if (m_broken)
+        std::rethrow_exception(m_broken);
+    return m_firstResult;
+}
+
+bool ScanWork::NextName(std::string& Name) {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    WaitUntil(lock, [this] { return m_names.size() > m_consumed || m_listingEnded || m_broken; });
+    if (m_broken)
+        std::rethrow_exception(m_broken);
+    if (m_names.size() == m_consumed)
+        return false;
+    Name = m_names[m_consumed];
+    return true;
+}
+
+TMD5Digest ScanWork::DigestOfCurrent() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_awaited = m_consumed;
+    WaitUntil(lock, [this] { return ResultOf(m_consumed).ready || m_broken; });
+    m_awaited = SIZE_MAX;
+    if (m_broken)
+        std::rethrow_exception(m_broken);
+    const Result result = std::move(m_results.front());
+    m_results.pop_front();
+    ++m_consumed;
+    if (m_idleWorkers > 0)
+        m_workReady.notify_all();
+    if (result.error)
+        std::rethrow_exception(result.error);
+    return result.digest;
+}
+
+void ScanWork::StopAndWaitForThreads(int Threads) {
+    m_stopping.store(true, std::memory_order_relaxed);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_workReady.notify_all();
+    // The threads may be waiting on the window's thread (a listing that asks it something):
+    // it keeps handling events until they have ended.
+    while (m_threadsEnded < Threads) {
+        if (m_resultReady.wait_for(lock, kKeepAliveInterval,
+                                   [&] { return m_threadsEnded == Threads; }))
+            break;
+        lock.unlock();
+        m_keepAlive();
+        lock.lock();
+    }
+}
+
+int ScanWork::PeakOpenFiles() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_peakOpenFiles;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "md5.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// What the listing thread, the digest workers and the thread that takes the results share. The
+// results are taken in listing order; the workers may run ahead of it by at most Window files.
+class ScanWork {
+public:
+    ScanWork(size_t Window, std::function<void()> KeepAlive);
+
+    // The listing thread.
+    void ListingStarted(int FirstResult);
+    void Listed(const std::string& Name);
+    void ListingEnded();
+
+    // The workers.
+    enum class ClaimResult { Claimed, NoneNow, End };
+    // The next entry to digest. With Wait false, NoneNow when nothing may be claimed at once, or
+    // when an idle worker should take it; with Wait true, blocks until an entry can be claimed
+    // or none will come any more.
+    ClaimResult Claim(bool Wait, size_t& Index, std::string& Name);
+    void Digested(size_t Index, const TMD5Digest& Digest);
+    void Failed(size_t Index, std::exception_ptr Error);
+    void FileOpened();
+    void FileClosed();
+
+    // Any thread.
+    bool Stopping() const { return m_stopping.load(std::memory_order_relaxed); }
+    // An unexpected failure of a thread: raised on the thread that takes the results.
+    void Broken(std::exception_ptr Error);
+    void ThreadEnded();
+
+    // The thread that takes the results. While it waits, KeepAlive runs every few milliseconds.
+    int FirstResult();
+    bool NextName(std::string& Name);
+    TMD5Digest DigestOfCurrent();
+    void StopAndWaitForThreads(int Threads);
+    size_t ListedCount() const { return m_listedCount.load(std::memory_order_relaxed); }
+    int PeakOpenFiles() const;
+
+private:
+    struct Result {
+        bool ready = false;
+        TMD5Digest digest{};
+        std::exception_ptr error;
+    };
+
+    void WaitUntil(std::unique_lock<std::mutex>& Lock, const std::function<bool()>& Ready);
+    Result& ResultOf(size_t Index) { return m_results[Index - m_consumed]; }
+    void Publish(size_t Index, Result Value);
+
+    const size_t m_window;
+    const std::function<void()> m_keepAlive;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_resultReady; // the taking thread waits on it
+    std::condition_variable m_workReady;   // idle workers wait on it
+    bool m_firstKnown = false;
+    int m_firstResult = 0;
+    std::vector<std::string> m_names;
+    bool m_listingEnded = false;
+    std::deque<Result> m_results; // from entry m_consumed on
+    size_t m_consumed = 0;
+    size_t m_nextToClaim = 0;
+    size_t m_awaited = SIZE_MAX;
+    int m_idleWorkers = 0;
+    int m_openFiles = 0;
+    int m_peakOpenFiles = 0;
+    int m_threadsEnded = 0;
+    std::exception_ptr m_broken;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<size_t> m_listedCount{0};
+};
