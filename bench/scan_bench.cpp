@@ -1,6 +1,12 @@
 // A whole scan (and removal) through the real window, offscreen, against one md5sum process over
-// the same files. Usage: scan_bench [work folder] [small|photos]
+// the same files.
+//   scan_bench [work folder] [small|photos]   generated folders, removed afterwards
+//   scan_bench --folder DIR                   an existing folder, left as it is; the last line
+//                                             printed is "ratio X" (scan / md5sum)
 #include "BenchSupport.h"
+#include "FileStream.h"
+#include "FindFiles.h"
+#include "ScanPlan.h"
 #include "ScanState.h"
 #include "Unit1.h"
 #include "UserDialogs.h"
@@ -16,11 +22,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -158,6 +166,62 @@ void MeasureRemoval(const std::string& Source, const std::string& Work) {
     std::system(("rm -rf '" + copy + "'").c_str());
 }
 
+// The floor: every byte of the files read with the scan's threads and read size, no digest.
+double TimeReadingAlone(const std::string& Folder, const std::vector<std::string>& Names,
+                        const ScanPlan& Plan) {
+    std::atomic<size_t> next{0};
+    const double start = Now();
+    std::vector<std::thread> threads;
+    for (int worker = 0; worker < Plan.Workers; ++worker)
+        threads.emplace_back([&] {
+            std::vector<unsigned char> buffer(256 * 1024);
+            for (size_t index = next++; index < Names.size(); index = next++) {
+                TFileStream stream(Folder + "/" + Names[index], fmOpenRead);
+                while (stream.ReadDirect(buffer.data(), static_cast<int64_t>(buffer.size())) > 0) {
+                }
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    return Now() - start;
+}
+
+std::vector<std::string> PlainFilesOf(const std::string& Folder) {
+    std::vector<std::string> names;
+    TSearchRec record;
+    for (int result = FindFirst(Folder + "/*.*", faArchive, record); result == 0;
+         result = FindNext(record))
+        names.push_back(record.Name);
+    return names;
+}
+
+int MeasureFolder(const std::string& Folder) {
+    const std::vector<std::string> names = PlainFilesOf(Folder);
+    StorageProbe storage;
+    const ScanPlan plan = PlanScan(Folder, storage);
+    std::printf("%zu plain files in %s; %d reading thread(s)%s, %s lanes\n", names.size(),
+                Folder.c_str(), plan.Workers, plan.OneFileAtATime ? " one file at a time" : "",
+                MD5LaneKindName(plan.Kind));
+    AnsweringDialogs dialogs;
+    TForm1 form({&dialogs, TFormServices::Real().Listing, TFormServices::Real().Storage,
+                 TFormServices::Real().OpenRemovalFolder});
+    form.show();
+    TimeMd5sum(Folder, names); // the page cache holds the files for every measure
+    std::vector<double> ours, peer, floor;
+    for (int run = 0; run < 3; ++run) {
+        peer.push_back(TimeMd5sum(Folder, names));
+        ours.push_back(TimeScan(form, dialogs, Folder));
+        floor.push_back(TimeReadingAlone(Folder, names, plan));
+    }
+    std::printf("scan %.3f s, md5sum %.3f s, reading alone %.3f s (medians of 3)\n", Median(ours),
+                Median(peer), Median(floor));
+    std::printf("reading alone / md5sum %.3f; scan / reading alone %.2f\n",
+                Median(floor) / Median(peer), Median(ours) / Median(floor));
+    std::printf("peak memory %.0f MB\n", PeakMemoryMB());
+    std::printf("ratio %.3f\n", Median(ours) / Median(peer));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -166,6 +230,8 @@ int main(int argc, char** argv) {
     rlimit stack{256L << 20, 256L << 20};
     setrlimit(RLIMIT_STACK, &stack);
     QApplication application(argc, argv);
+    if (argc > 2 && std::string(argv[1]) == "--folder")
+        return MeasureFolder(argv[2]);
     const std::string work = (argc > 1 ? std::string(argv[1]) : "/tmp") + "/vostrane-bench";
     std::system(("rm -rf '" + work + "'").c_str());
     mkdir(work.c_str(), 0755);
@@ -178,13 +244,13 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     if (only.empty() || only == "small") {
         const std::vector<std::string> smallNames = MakeSmallFiles(small);
-        CompareScan("Scan of 100,000 small files / md5sum", small, smallNames, 2.0, 3);
+        CompareScan("Scan of 100,000 small files / md5sum", small, smallNames, 1.0, 3);
         MeasureRemoval(small, work);
         std::system(("rm -rf '" + small + "'").c_str());
     }
     if (only.empty() || only == "photos") {
         const std::vector<std::string> photoNames = MakePhotoFiles(photos);
-        CompareScan("Scan of 2,000 photo-sized files / md5sum", photos, photoNames, 1.1, 3);
+        CompareScan("Scan of 2,000 photo-sized files / md5sum", photos, photoNames, 0.35, 3);
     }
     std::system(("rm -rf '" + work + "'").c_str());
     return 0;

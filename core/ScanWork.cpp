@@ -1,10 +1,16 @@
 #include "ScanWork.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
 // How long the taking thread waits for the workers before it keeps the window live.
 constexpr std::chrono::milliseconds kKeepAliveInterval(10);
+// When the taking thread has caught up with the workers, it waits for a run of results rather
+// than for each one: every wake-up costs a trip through the scheduler. It waits no longer than
+// kLongestBatchWait for the run, so that a long file's line still shows while it is read.
+constexpr size_t kBatch = 64;
+constexpr std::chrono::milliseconds kLongestBatchWait(20);
 } // namespace
 
 ScanWork::ScanWork(size_t Window, std::function<void()> KeepAlive)
@@ -60,7 +66,9 @@ void ScanWork::Publish(size_t Index, Result Value) {
     std::lock_guard<std::mutex> lock(m_mutex);
     Value.ready = true;
     ResultOf(Index) = std::move(Value);
-    if (Index == m_awaited)
+    while (m_readyRun < m_results.size() && m_results[m_readyRun].ready)
+        ++m_readyRun;
+    if (m_wantedRun != 0 && m_readyRun >= m_wantedRun)
         m_resultReady.notify_one();
 }
 
@@ -130,13 +138,21 @@ bool ScanWork::NextName(std::string& Name) {
 
 TMD5Digest ScanWork::DigestOfCurrent() {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_awaited = m_consumed;
-    WaitUntil(lock, [this] { return ResultOf(m_consumed).ready || m_broken; });
-    m_awaited = SIZE_MAX;
+    if (m_readyRun == 0) {
+        m_wantedRun = std::min(kBatch, m_results.size());
+        const auto giveUp = std::chrono::steady_clock::now() + kLongestBatchWait;
+        WaitUntil(lock, [&] {
+            if (m_readyRun > 0 && std::chrono::steady_clock::now() >= giveUp)
+                m_wantedRun = 1;
+            return m_readyRun >= m_wantedRun || m_broken;
+        });
+        m_wantedRun = 0;
+    }
     if (m_broken)
         std::rethrow_exception(m_broken);
     const Result result = std::move(m_results.front());
     m_results.pop_front();
+    --m_readyRun;
     ++m_consumed;
     if (m_idleWorkers > 0)
         m_workReady.notify_all();

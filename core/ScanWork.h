@@ -72,7 +72,8 @@ private:
     std::deque<Result> m_results; // from entry m_consumed on
     size_t m_consumed = 0;
     size_t m_nextToClaim = 0;
-    size_t m_awaited = SIZE_MAX;
+    size_t m_readyRun = 0;  // results ready one after the other from entry m_consumed on
+    size_t m_wantedRun = 0; // how many the taking thread waits for; 0 when it does not wait
     int m_idleWorkers = 0;
     int m_openFiles = 0;
     int m_peakOpenFiles = 0;

@@ -10,6 +10,9 @@
 namespace {
 
 constexpr uint32_t kInitialState[4] = {0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476};
+// Up to this many lanes with blocks, one stream each on the scalar transform is faster than a
+// pass of the whole width, whose other lanes would be computed for nothing.
+constexpr int kScalarLanes = 2;
 const uint8_t kDummyBlock[64] = {};
 
 void PutLittleEndian(uint8_t* Bytes, uint64_t Value, int Count) {
@@ -118,7 +121,32 @@ void TMD5Lanes::KeepTail(TLane& Lane) {
     }
 }
 
+void TMD5Lanes::RunScalar(int Lane) {
+    TLane& lane = m_lanes[Lane];
+    uint32_t state[4];
+    for (int word = 0; word < 4; ++word)
+        state[word] = StateWord(word, Lane);
+    if (lane.TailLength == 64) {
+        MD5Transform(state, lane.Tail);
+        lane.TailLength = 0;
+    }
+    for (; lane.Left >= 64; lane.Left -= 64, lane.Next += 64)
+        MD5Transform(state, lane.Next);
+    for (int word = 0; word < 4; ++word)
+        StateWord(word, Lane) = state[word];
+    KeepTail(lane);
+}
+
 void TMD5Lanes::Run() {
+    int withBlocks = 0;
+    for (int i = 0; i < m_count; ++i)
+        withBlocks += HasBlocks(m_lanes[i]) ? 1 : 0;
+    if (withBlocks <= kScalarLanes) {
+        for (int i = 0; i < m_count; ++i)
+            if (HasBlocks(m_lanes[i]))
+                RunScalar(i);
+        return;
+    }
     for (;;) {
         const uint8_t* next[kMaxLanes];
         size_t advance[kMaxLanes];

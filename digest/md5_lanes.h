@@ -30,7 +30,8 @@ public:
     // Transforms whole blocks in every lane that has bytes left, until at least one of them has
     // used all it was fed. A tail of fewer than 64 bytes is copied into the lane, so its buffer
     // may be reused. Lanes that are idle or hungry keep their state. Returns at once when no lane
-    // has bytes left.
+    // has bytes left. With only one or two such lanes, each runs on the scalar transform to the
+    // end of its blocks: a full-width pass would compute the others for nothing.
     void Run();
     // Used every byte fed so far (or idle).
     bool Hungry(int Lane) const;
@@ -54,6 +55,8 @@ private:
     void CheckReady(int Lane) const;
     bool HasBlocks(const TLane& Lane) const { return Lane.TailLength == 64 || Lane.Left != 0; }
     void KeepTail(TLane& Lane);
+    // Every whole block the lane holds, on the scalar transform.
+    void RunScalar(int Lane);
     uint32_t& StateWord(int Word, int Lane) { return m_state[Word * m_count + Lane]; }
 
     int m_count;
