@@ -26,7 +26,9 @@ TForm1::TForm1(TFormServices Services) : m_services(std::move(Services)) {
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    m_services.Progress->Hide();
+}
 
 void TForm1::FormCreate() {
     dir.clear();
@@ -41,6 +43,7 @@ void TForm1::RunCommand(const std::function<void()>& Body) {
         Body();
     } catch (...) {
         m_log->Flush();
+        AskForAttentionWhenInactive();
         m_services.Dialogs->ShowError(this, ErrorBoxText(std::current_exception()));
     }
     m_log->Flush();
@@ -48,6 +51,11 @@ void TForm1::RunCommand(const std::function<void()>& Body) {
     m_commandRunning = false;
     if (m_closeRequested)
         QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TForm1::AskForAttentionWhenInactive() {
+    if (!isActiveWindow())
+        m_services.Dialogs->AskForAttention(this);
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {

@@ -3,6 +3,7 @@
 #include "BusyCursor.h"
 #include "DigestGroups.h"
 #include "FolderListing.h"
+#include "ScanProgress.h"
 #include "ScanState.h"
 #include "UserDialogs.h"
 #include "UserTexts.h"
@@ -20,6 +21,7 @@ void TForm1::Button1Click() {
         DirList->Clear();
         md5list->Clear();
         const BusyCursor busy; // back to normal before any box: it goes with this frame
+        const TaskbarProgressScope progressShown(*m_services.Progress);
 
         TSearchRec SR;
         FolderListing& listing = *m_services.Listing;
@@ -30,6 +32,7 @@ void TForm1::Button1Click() {
                 ++counter;
                 m_log->Append(ReadingLine(counter, SR.Name));
                 DirList->Add(SR.Name);
+                m_services.Progress->Show(DigestingFraction(md5list->Count(), DirList->Count()));
                 md5list->Add(MD5DigestToStr(m_digester.MD5File(dir + "/" + SR.Name)));
                 m_pump->ProcessMessages();
             } while (listing.FindNext(SR) == 0);
@@ -60,6 +63,7 @@ void TForm1::WriteDigestReport() {
             m_pump->ProcessMessages();
         }
         m_log->Append(QString());
+        m_services.Progress->Show(ReportingFraction(i + 1, count));
         m_pump->ProcessMessages();
     }
 }
