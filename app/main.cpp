@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(VOSTRANE_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vostrane.png")));
+    // The task bar ties the window, and the progress it is sent, to share/vostrane.desktop.
+    QApplication::setDesktopFileName(QStringLiteral("vostrane"));
 
     // Qt's own dialogs and buttons speak French, whatever the user's locale.
     QTranslator qtFrench;

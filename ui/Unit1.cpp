@@ -28,7 +28,9 @@ TForm1::TForm1(TFormServices Services) : m_services(std::move(Services)) {
     FormCreate();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    m_services.Progress->Hide();
+}
 
 void TForm1::FormCreate() {
     dir.clear();
@@ -43,6 +45,7 @@ void TForm1::RunCommand(const std::function<void()>& Body) {
         Body();
     } catch (...) {
         m_log->Flush();
+        AskForAttentionWhenInactive();
         m_services.Dialogs->ShowError(this, ErrorBoxText(std::current_exception()));
     }
     m_log->Flush();
@@ -50,6 +53,11 @@ void TForm1::RunCommand(const std::function<void()>& Body) {
     m_commandRunning = false;
     if (m_closeRequested)
         QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void TForm1::AskForAttentionWhenInactive() {
+    if (!isActiveWindow())
+        m_services.Dialogs->AskForAttention(this);
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {

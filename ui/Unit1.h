@@ -3,6 +3,7 @@
 #include "HelperThread.h"
 #include "LogWriter.h"
 #include "MessagePump.h"
+#include "TaskbarProgress.h"
 
 #include <QWidget>
 
@@ -25,6 +26,7 @@ struct TFormServices {
     FolderListing* Listing;
     StorageProbe* Storage;
     std::function<std::unique_ptr<RemovalFolder>(const std::string& Path)> OpenRemovalFolder;
+    TaskbarProgress* Progress = &DesktopTaskbarProgress();
 
     static TFormServices Real();
 };
@@ -56,6 +58,9 @@ private:
     // Runs a command's body with Button1 disabled; any exception ends in the error box.
     void RunCommand(const std::function<void()>& Body);
     void WriteDigestReport();
+    // A box about to open behind another window would go unseen: the task bar entry asks for
+    // the user instead.
+    void AskForAttentionWhenInactive();
 
     TFormServices m_services;
     std::unique_ptr<LogWriter> m_log;

@@ -10,6 +10,20 @@
 
 #include <QPushButton>
 
+#include <cstdint>
+
+namespace {
+
+// Each entry is tried against every later member of its group.
+int64_t CountAttempts(const DigestGroups& Groups, int Entries) {
+    int64_t attempts = 0;
+    for (int i = 0; i < Entries; ++i)
+        attempts += static_cast<int64_t>(Groups.GroupOf(i).size()) - 1;
+    return attempts;
+}
+
+} // namespace
+
 void TForm1::Button2Click() {
     RunCommand([this] {
         if (dir.empty()) {
@@ -21,11 +35,14 @@ void TForm1::Button2Click() {
 
         {
             const BusyCursor busy;
+            const TaskbarProgressScope progressShown(*m_services.Progress);
             const std::unique_ptr<RemovalFolder> folder = m_services.OpenRemovalFolder(dir);
             DuplicateRemover remover(*folder, m_helper);
             const DigestGroups groups =
                 GroupDigests(*md5list, [this] { m_pump->ProcessMessages(); });
             const int count = md5list->Count();
+            const int64_t attempts = CountAttempts(groups, count);
+            int64_t attemptsDone = 0;
             // For each entry, every later member of its group: a group of m entries gives
             // m x (m - 1) attempts, of which the first on each surplus copy removes it.
             for (int i = 0; i < count; ++i) {
@@ -38,11 +55,13 @@ void TForm1::Button2Click() {
                         RemovalOutcomeLine(remover.Attempt(name, keptName), name, keptName);
                     if (!outcome.isEmpty())
                         m_log->Append(outcome);
+                    m_services.Progress->Show(static_cast<double>(++attemptsDone) / attempts);
                     m_pump->ProcessMessages();
                 }
             }
         }
         m_log->Flush();
+        AskForAttentionWhenInactive();
         m_services.Dialogs->ShowInformation(this, DoneText());
         Button2->setEnabled(true);
     });

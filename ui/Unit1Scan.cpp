@@ -4,6 +4,7 @@
 #include "DigestGroups.h"
 #include "FolderListing.h"
 #include "ScanPipeline.h"
+#include "ScanProgress.h"
 #include "ScanState.h"
 #include "UserDialogs.h"
 #include "UserTexts.h"
@@ -21,6 +22,7 @@ void TForm1::Button1Click() {
         DirList->Clear();
         md5list->Clear();
         const BusyCursor busy; // back to normal before any box: it goes with this frame
+        const TaskbarProgressScope progressShown(*m_services.Progress);
 
         bool listed = false;
         {
@@ -37,6 +39,8 @@ void TForm1::Button1Click() {
                     ++counter;
                     m_log->Append(ReadingLine(counter, name));
                     DirList->Add(name);
+                    m_services.Progress->Show(
+                        DigestingFraction(md5list->Count(), pipeline.ListedCount()));
                     md5list->Add(MD5DigestToStr(pipeline.DigestOfCurrent()));
                     m_pump->ProcessMessages();
                 }
@@ -68,6 +72,7 @@ void TForm1::WriteDigestReport() {
             m_pump->ProcessMessages();
         }
         m_log->Append(QString());
+        m_services.Progress->Show(ReportingFraction(i + 1, count));
         m_pump->ProcessMessages();
     }
 }

@@ -3,9 +3,14 @@
 #include "ApplicationTitle.h"
 #include "WindowPlacement.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+
+void UserDialogs::AskForAttention(QWidget* Owner) {
+    QApplication::alert(Owner);
+}
 
 std::optional<std::string> QtDialogs::PickFolder(QWidget* Owner) {
     // Directory mode alone: the window system chooses the title and the folder shown first.

@@ -17,6 +17,8 @@ public:
     virtual void ShowInformation(QWidget* Owner, const QString& Text) = 0;
     // The critical icon, the application title, one OK button.
     virtual void ShowError(QWidget* Owner, const QString& Text) = 0;
+    // Owner's task bar entry asks for the user, until its window is activated.
+    virtual void AskForAttention(QWidget* Owner);
 };
 
 class QtDialogs final : public UserDialogs {

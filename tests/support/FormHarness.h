@@ -1,9 +1,11 @@
 #pragma once
 
 #include "FolderListing.h"
+#include "LauncherEntry.h"
 #include "QtPrinters.h"
 #include "RemovalFolder.h"
 #include "ScanPlan.h"
+#include "TaskbarProgress.h"
 #include "Unit1.h"
 #include "UserDialogs.h"
 
@@ -22,11 +24,23 @@ public:
     int PickerShown = 0;
     QStringList Information;
     QStringList Errors;
+    int AttentionAsked = 0;
     std::function<void()> WhileBoxShown;
 
     std::optional<std::string> PickFolder(QWidget*) override;
     void ShowInformation(QWidget*, const QString& Text) override;
     void ShowError(QWidget*, const QString& Text) override;
+    void AskForAttention(QWidget*) override { ++AttentionAsked; }
+};
+
+// Records what the task bar entry was sent: a fraction, or nothing for "hidden".
+class RecordingLauncher : public LauncherEntry {
+public:
+    std::vector<std::optional<double>> Updates;
+    bool Shown() const { return !Updates.empty() && Updates.back().has_value(); }
+
+    void ShowProgress(double Fraction) override { Updates.push_back(Fraction); }
+    void HideProgress() override { Updates.push_back(std::nullopt); }
 };
 
 // The real listing, served in name order so that expected reports can be written out; records
@@ -53,15 +67,19 @@ public:
     bool IsRotational(const std::string&) override { return Rotational; }
 };
 
-// A form wired to the scripted dialogs and the sorted listing.
+// A form wired to the scripted dialogs, the sorted listing and a recorded task bar entry.
 struct FormHarness {
     ScriptedDialogs Dialogs;
     SortedListing Listing;
     FixedStorage Storage;
+    RecordingLauncher Launcher;
+    // A clock a second further on at each look, so that every update reaches the launcher.
+    qint64 ClockMs = 0;
+    TaskbarProgress Progress{Launcher, [this] { return ClockMs += 1000; }};
     std::function<std::unique_ptr<RemovalFolder>(const std::string&)> OpenRemovalFolder =
         [](const std::string& Path) { return std::make_unique<RemovalFolder>(Path); };
     TForm1 Form{{&Dialogs, &Listing, &Storage,
-                 [this](const std::string& Path) { return OpenRemovalFolder(Path); }}};
+                 [this](const std::string& Path) { return OpenRemovalFolder(Path); }, &Progress}};
 
     FormHarness();
     ~FormHarness();

@@ -1,0 +1,234 @@
+// The progress as task managers and docks see it on the session bus. The OnBus suite runs under
+// a private bus of its own (dbus-run-session); the WithoutBus suite where no bus can be reached.
+#include "Eventually.h"
+#include "FormHarness.h"
+#include "TaskbarProgress.h"
+#include "TempFolder.h"
+#include "WriterProcess.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QObject>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+const QString kInterface = QStringLiteral("com.canonical.Unity.LauncherEntry");
+const QString kOurUri = QStringLiteral("application://vostrane.desktop");
+const QString kProbeUri = QStringLiteral("application://probe.desktop");
+
+// A task manager of its own connection: records the launcher entry updates it receives.
+class UpdateListener : public QObject {
+    Q_OBJECT
+
+public:
+    struct Update {
+        QDBusMessage message;
+        QVariantMap properties;
+        bool Visible() const {
+            return properties.value(QStringLiteral("progress-visible")).toBool();
+        }
+    };
+    std::vector<Update> Updates;
+
+    UpdateListener() : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, "task")) {
+        EXPECT_TRUE(m_bus.connect(QString(), QString(), kInterface, QStringLiteral("Update"), this,
+                                  SLOT(Record(QDBusMessage))));
+        // Listening once a probe of our own comes back, so that no update of a test is missed.
+        QDBusMessage probe = QDBusMessage::createSignal(QStringLiteral("/probe"), kInterface,
+                                                        QStringLiteral("Update"));
+        probe << kProbeUri << QVariantMap();
+        QDBusConnection::sessionBus().send(probe);
+        EXPECT_TRUE(Receive([this] { return !Updates.empty(); }));
+        Updates.clear();
+    }
+    ~UpdateListener() override { QDBusConnection::disconnectFromBus(QStringLiteral("task")); }
+
+    // Until Condition holds on the updates received; false when it never does.
+    bool Receive(const std::function<bool()>& Condition) {
+        return Eventually([&] {
+            QCoreApplication::processEvents();
+            return Condition();
+        });
+    }
+    bool ReceiveHides(size_t Count) {
+        return Receive([&] {
+            size_t hides = 0;
+            for (const Update& update : Updates)
+                hides += !update.Visible();
+            return hides >= Count;
+        });
+    }
+
+public slots:
+    void Record(const QDBusMessage& Message) {
+        const QList<QVariant> arguments = Message.arguments();
+        QVariantMap properties;
+        if (arguments.size() == 2)
+            properties = qdbus_cast<QVariantMap>(arguments[1].value<QDBusArgument>());
+        Updates.push_back({Message, properties});
+    }
+
+private:
+    QDBusConnection m_bus;
+};
+
+// Every update is ours, on our object path, shaped as listeners read it.
+void ExpectOurUpdates(const std::vector<UpdateListener::Update>& Updates) {
+    for (const UpdateListener::Update& update : Updates) {
+        EXPECT_EQ(update.message.path(), QStringLiteral("/io/github/vostrane/Vostrane"));
+        EXPECT_EQ(update.message.signature(), QStringLiteral("sa{sv}"));
+        ASSERT_FALSE(update.message.arguments().isEmpty());
+        EXPECT_EQ(update.message.arguments()[0].toString(), kOurUri);
+        const QVariant visible = update.properties.value(QStringLiteral("progress-visible"));
+        EXPECT_EQ(visible.metaType(), QMetaType::fromType<bool>());
+        if (visible.toBool()) {
+            EXPECT_EQ(update.properties.value(QStringLiteral("progress")).metaType(),
+                      QMetaType::fromType<double>());
+        }
+    }
+}
+
+// The fractions of one pass, shown in order; empty when the pass does not end in one hide.
+std::vector<double> FractionsOfOnePass(const std::vector<UpdateListener::Update>& Updates) {
+    if (Updates.empty() || Updates.back().Visible())
+        return {};
+    std::vector<double> fractions;
+    for (size_t i = 0; i + 1 < Updates.size(); ++i) {
+        if (!Updates[i].Visible())
+            return {};
+        fractions.push_back(Updates[i].properties.value(QStringLiteral("progress")).toDouble());
+    }
+    return fractions;
+}
+
+void ExpectRisingTo(const std::vector<double>& Fractions, double Last) {
+    ASSERT_FALSE(Fractions.empty());
+    EXPECT_GE(Fractions.front(), 0.0);
+    for (size_t i = 1; i < Fractions.size(); ++i)
+        EXPECT_GT(Fractions[i], Fractions[i - 1]) << "update " << i;
+    EXPECT_EQ(Fractions.back(), Last);
+}
+
+// The form of the harness, but with the progress of the real program.
+struct DesktopForm {
+    FormHarness harness;
+    TForm1 form{{&harness.Dialogs, &harness.Listing, &harness.Storage, harness.OpenRemovalFolder,
+                 &DesktopTaskbarProgress()}};
+
+    void Scan(const std::string& Folder) {
+        harness.Dialogs.FolderAnswers.push_back(Folder);
+        form.Button1Click();
+    }
+};
+
+TEST(OnBus, ScanAndRemovalEachRiseToOneThenHide) {
+    UpdateListener listener;
+    TempFolder folder;
+    for (const char* name : {"a", "b", "c", "d"})
+        folder.Write(name, "same");
+    folder.Write("e", "other");
+    DesktopForm desktop;
+
+    desktop.Scan(folder.Path());
+    ASSERT_TRUE(listener.ReceiveHides(1));
+    ExpectOurUpdates(listener.Updates);
+    const std::vector<double> scan = FractionsOfOnePass(listener.Updates);
+    ExpectRisingTo(scan, 1.0);
+    EXPECT_EQ(scan.front(), 0.0); // as the first file is listed
+
+    listener.Updates.clear();
+    desktop.form.Button2Click();
+    ASSERT_TRUE(listener.ReceiveHides(1));
+    ExpectOurUpdates(listener.Updates);
+    ExpectRisingTo(FractionsOfOnePass(listener.Updates), 1.0);
+    EXPECT_EQ(desktop.harness.Dialogs.Information, QStringList{QStringLiteral("Terminé !")});
+    EXPECT_TRUE(desktop.harness.Dialogs.Errors.isEmpty());
+}
+
+TEST(OnBus, ScanStoppedByAFileHeldOpenForWritingHidesTheProgress) {
+    UpdateListener listener;
+    TempFolder folder;
+    folder.Write("a", "1");
+    WriterProcess writer(folder.Write("b", "2"));
+    ASSERT_EQ(writer.WaitForOpen(), 0);
+    DesktopForm desktop;
+
+    desktop.Scan(folder.Path());
+    ASSERT_TRUE(listener.ReceiveHides(1));
+    ExpectOurUpdates(listener.Updates);
+    const std::vector<double> fractions = FractionsOfOnePass(listener.Updates);
+    ASSERT_FALSE(fractions.empty());
+    EXPECT_EQ(fractions.front(), 0.0);
+    EXPECT_LT(fractions.back(), 1.0);
+    EXPECT_EQ(desktop.harness.Dialogs.Errors.size(), 1);
+}
+
+// Everything written to the standard error and through Qt's messages while it lives.
+class ErrorOutput {
+public:
+    ErrorOutput() : m_savedStderr(dup(STDERR_FILENO)) {
+        s_qtMessages.clear();
+        dup2(fileno(m_capture), STDERR_FILENO);
+        m_previousHandler = qInstallMessageHandler(Record);
+    }
+    ~ErrorOutput() { Stop(); }
+
+    std::string Stop() {
+        if (m_savedStderr >= 0) {
+            qInstallMessageHandler(m_previousHandler);
+            fflush(stderr);
+            dup2(m_savedStderr, STDERR_FILENO);
+            close(m_savedStderr);
+            m_savedStderr = -1;
+        }
+        std::string text = s_qtMessages;
+        rewind(m_capture);
+        char buffer[512];
+        while (const size_t size = fread(buffer, 1, sizeof buffer, m_capture))
+            text.append(buffer, size);
+        return text;
+    }
+
+private:
+    static void Record(QtMsgType, const QMessageLogContext&, const QString& Message) {
+        s_qtMessages += Message.toStdString() + "\n";
+    }
+    static inline std::string s_qtMessages;
+
+    FILE* m_capture = tmpfile();
+    int m_savedStderr;
+    QtMessageHandler m_previousHandler = nullptr;
+};
+
+TEST(WithoutBus, ScanAndRemovalRunAsUsualAndPrintNothing) {
+    TempFolder folder;
+    folder.Write("a", "same");
+    folder.Write("b", "same");
+    DesktopForm desktop;
+
+    ErrorOutput output;
+    desktop.Scan(folder.Path());
+    desktop.form.Button2Click();
+    const std::string printed = output.Stop();
+
+    EXPECT_FALSE(QDBusConnection::sessionBus().isConnected()) << "a session bus was reached";
+    EXPECT_EQ(printed, "");
+    EXPECT_TRUE(desktop.harness.Dialogs.Errors.isEmpty());
+    EXPECT_EQ(desktop.harness.Dialogs.Information, QStringList{QStringLiteral("Terminé !")});
+    EXPECT_FALSE(Exists(folder / "b"));
+}
+
+} // namespace
+
+#include "taskbar_bus_test.moc"

@@ -1,0 +1,236 @@
+// The progress sent to the task bar entry, and the attention it asks for, recorded without a bus.
+#include "FormHarness.h"
+#include "TaskbarProgress.h"
+#include "TempFolder.h"
+#include "WriterProcess.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using Updates = std::vector<std::optional<double>>;
+
+// One pass: Shows fractions strictly rising to exactly 1, then one hide that ends it.
+void ExpectOnePassRisingToOne(const Updates& Sent, size_t Shows) {
+    ASSERT_EQ(Sent.size(), Shows + 1);
+    EXPECT_EQ(Sent.back(), std::nullopt);
+    for (size_t i = 0; i < Shows; ++i) {
+        ASSERT_TRUE(Sent[i].has_value()) << "update " << i;
+        EXPECT_GE(*Sent[i], 0.0) << "update " << i;
+        if (i > 0) {
+            EXPECT_GT(*Sent[i], *Sent[i - 1]) << "update " << i;
+        }
+    }
+    EXPECT_EQ(Sent[Shows - 1], 1.0);
+}
+
+TEST(TaskbarProgress, SendsAFewUpdatesASecondButEveryStartAndEnd) {
+    RecordingLauncher launcher;
+    qint64 nowMs = 0;
+    TaskbarProgress progress(launcher, [&] { return nowMs; });
+    struct Step {
+        qint64 atMs;
+        std::optional<double> shown; // nothing: Hide
+        bool sent;
+        const char* what;
+    };
+    const Step steps[] = {
+        {0, 0.0, true, "the first of a pass"},
+        {100, 0.1, false, "too soon"},
+        {249, 0.2, false, "still too soon"},
+        {250, 0.3, true, "a quarter of a second on"},
+        {900, 0.3, false, "no change"},
+        {910, 1.0, true, "the end, however soon"},
+        {920, std::nullopt, true, "hidden"},
+        {930, std::nullopt, false, "hidden already"},
+        {940, 0.5, true, "the first of the next pass, however soon"},
+    };
+    for (const Step& step : steps) {
+        nowMs = step.atMs;
+        const Updates before = launcher.Updates;
+        if (step.shown)
+            progress.Show(*step.shown);
+        else
+            progress.Hide();
+        Updates expected = before;
+        if (step.sent)
+            expected.push_back(step.shown);
+        EXPECT_EQ(launcher.Updates, expected) << step.what;
+    }
+}
+
+TEST(TaskbarScan, RisesFromZeroThroughTheFilesAndTheReportToOne) {
+    TempFolder folder;
+    folder.Write("A", "a\n");
+    folder.Write("B", "a\n");
+    folder.Write("C", "c\n");
+    FormHarness harness;
+    harness.Scan(folder.Path());
+    // One update as each file is listed, one as each entry of the report is written.
+    ExpectOnePassRisingToOne(harness.Launcher.Updates, 6);
+    EXPECT_EQ(harness.Launcher.Updates.front(), 0.0);
+}
+
+TEST(TaskbarRemoval, OneStepPerAttemptAndHiddenWhenDoneShows) {
+    TempFolder folder;
+    for (const char* name : {"X", "Y", "Z"})
+        folder.Write(name, "same");
+    folder.Write("P", "pair");
+    folder.Write("Q", "pair");
+    folder.Write("R", "alone");
+    FormHarness harness;
+    harness.Scan(folder.Path());
+    harness.Launcher.Updates.clear();
+    bool hiddenWhenDoneShows = false;
+    harness.Dialogs.WhileBoxShown = [&] { hiddenWhenDoneShows = !harness.Launcher.Shown(); };
+    harness.Form.Button2Click();
+
+    // Groups of 3 and 2 files: 3 x 2 + 2 x 1 attempts.
+    Updates expected;
+    for (int done = 1; done <= 8; ++done)
+        expected.push_back(done / 8.0);
+    expected.push_back(std::nullopt);
+    EXPECT_EQ(harness.Launcher.Updates, expected);
+    EXPECT_EQ(harness.Dialogs.Information, QStringList{QStringLiteral("Terminé !")});
+    EXPECT_TRUE(hiddenWhenDoneShows);
+}
+
+TEST(Taskbar, ShowsNothingWhenAPassHasNothingToDo) {
+    TempFolder empty, distinct;
+    distinct.Write("a", "1");
+    distinct.Write("b", "2");
+    struct Case {
+        const char* what;
+        std::function<void(FormHarness&)> pass;
+    } cases[] = {
+        {"scan of an empty folder", [&](FormHarness& h) { h.Scan(empty.Path()); }},
+        {"removal without duplicates",
+         [&](FormHarness& h) {
+             h.Scan(distinct.Path());
+             h.Launcher.Updates.clear();
+             h.Form.Button2Click();
+         }},
+    };
+    for (const Case& c : cases) {
+        FormHarness harness;
+        c.pass(harness);
+        EXPECT_EQ(harness.Launcher.Updates, Updates{}) << c.what;
+        EXPECT_TRUE(harness.Dialogs.Errors.isEmpty()) << c.what;
+    }
+}
+
+// A removal folder that fails once the pass has shown progress, as a disk taken away would.
+class FailingFolder : public RemovalFolder {
+public:
+    FailingFolder(const std::string& Path, std::function<bool()> FailNow)
+        : RemovalFolder(Path), m_failNow(std::move(FailNow)) {}
+    int StatEntry(const std::string& Name, struct stat& Status, bool FollowLinks) override {
+        if (m_failNow())
+            throw std::runtime_error("Le disque a été retiré");
+        return RemovalFolder::StatEntry(Name, Status, FollowLinks);
+    }
+
+private:
+    std::function<bool()> m_failNow;
+};
+
+TEST(Taskbar, PassStoppedByAnErrorIsHiddenBeforeTheErrorBox) {
+    struct Case {
+        const char* what;
+        std::function<void(TempFolder&, FormHarness&)> pass;
+    } cases[] = {
+        {"scan stopped by a file held open for writing",
+         [](TempFolder& folder, FormHarness& harness) {
+             folder.Write("a", "1");
+             WriterProcess writer(folder.Write("b", "2"));
+             ASSERT_EQ(writer.WaitForOpen(), 0);
+             harness.Scan(folder.Path());
+         }},
+        {"removal stopped half-way",
+         [](TempFolder& folder, FormHarness& harness) {
+             for (const char* name : {"a", "b", "c"})
+                 folder.Write(name, "same");
+             harness.Scan(folder.Path());
+             harness.Launcher.Updates.clear();
+             harness.OpenRemovalFolder = [&harness](const std::string& Path) {
+                 return std::make_unique<FailingFolder>(Path,
+                                                        [&] { return harness.Launcher.Shown(); });
+             };
+             harness.Form.Button2Click();
+         }},
+    };
+    for (const Case& c : cases) {
+        TempFolder folder;
+        FormHarness harness;
+        bool hiddenWhenBoxShows = false;
+        harness.Dialogs.WhileBoxShown = [&] { hiddenWhenBoxShows = !harness.Launcher.Shown(); };
+        c.pass(folder, harness);
+        ASSERT_EQ(harness.Dialogs.Errors.size(), 1) << c.what;
+        EXPECT_TRUE(hiddenWhenBoxShows) << c.what;
+        // Shown first, so that the hide is the error's doing.
+        ASSERT_GE(harness.Launcher.Updates.size(), 2u) << c.what;
+        EXPECT_TRUE(harness.Launcher.Updates.front().has_value()) << c.what;
+    }
+}
+
+TEST(Taskbar, ClosingTheProgramHidesAProgressLeftShown) {
+    RecordingLauncher launcher;
+    TaskbarProgress progress(launcher);
+    ScriptedDialogs dialogs;
+    SortedListing listing;
+    {
+        FixedStorage storage;
+        TForm1 form({&dialogs, &listing, &storage, nullptr, &progress});
+        progress.Show(0.5);
+    }
+    EXPECT_EQ(launcher.Updates, (Updates{0.5, std::nullopt}));
+}
+
+TEST(Taskbar, DoneAndErrorBoxesAskForAttentionUnlessTheWindowIsActive) {
+    TempFolder folder;
+    folder.Write("a", "same");
+    folder.Write("b", "same");
+    enum class Window { Hidden, BehindAnother, Active };
+    struct Case {
+        const char* what;
+        Window window;
+        int attention;
+    } cases[] = {
+        {"window not shown", Window::Hidden, 1},
+        {"window behind another", Window::BehindAnother, 1},
+        {"window active", Window::Active, 0},
+    };
+    for (const Case& c : cases) {
+        FormHarness harness;
+        QWidget other;
+        if (c.window != Window::Hidden) {
+            QWidget& active =
+                c.window == Window::Active ? static_cast<QWidget&>(harness.Form) : other;
+            harness.Form.show();
+            if (c.window == Window::BehindAnother)
+                other.show();
+            active.activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&active)) << c.what;
+        }
+        std::vector<int> attentionAtBoxes;
+        harness.Dialogs.WhileBoxShown = [&] {
+            attentionAtBoxes.push_back(harness.Dialogs.AttentionAsked);
+        };
+        harness.Scan(folder.Path());
+        harness.Form.Button2Click(); // "Terminé !"
+        harness.Listing.AtEachEntry = [] { throw std::runtime_error("Lecture impossible"); };
+        harness.Scan(folder.Path()); // the error box
+        ASSERT_EQ(harness.Dialogs.Information, QStringList{QStringLiteral("Terminé !")}) << c.what;
+        ASSERT_EQ(harness.Dialogs.Errors.size(), 1) << c.what;
+        EXPECT_EQ(attentionAtBoxes, (std::vector<int>{c.attention, 2 * c.attention})) << c.what;
+    }
+}
+
+} // namespace

@@ -1,0 +1,13 @@
+#pragma once
+
+// The scan's progress on the task bar: reading the files takes the first nine tenths, the
+// report, which reads nothing from the disk, the rest.
+constexpr double kDigestingShare = 0.9;
+
+inline double DigestingFraction(int Digested, int Listed) {
+    return kDigestingShare * Digested / Listed;
+}
+
+inline double ReportingFraction(int Reported, int Entries) {
+    return kDigestingShare + (1 - kDigestingShare) * Reported / Entries;
+}
