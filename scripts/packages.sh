@@ -1,3 +1,9 @@
 # Debian packages, sourced by run.sh and test.sh.
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libgl-dev)
 TEST_PACKAGES=(libgtest-dev libssl-dev xvfb xauth x11-utils desktop-file-utils appstream)
+# package.sh and the installed-package check: the Debian tools, the package's Build-Depends
+# (with those of its test run) and what the check needs to see the window.
+PACKAGE_PACKAGES=(dpkg-dev debhelper lintian librsvg2-bin libgtest-dev xvfb xauth x11-utils
+    desktop-file-utils appstream man-db groff-base)
+# The install check reads the manual page through man and groff.
+TEST_PACKAGES+=(man-db groff-base)
