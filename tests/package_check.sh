@@ -18,7 +18,7 @@ package=build/package/vostrane_${version}_$(dpkg-architecture -q DEB_HOST_ARCH).
 [[ -f $package ]] || fail "$package manque : lancer ./package.sh d'abord"
 
 work=$(mktemp -d)
-app_pid= xvfb_pid= installed=
+app_pid='' xvfb_pid='' installed=''
 cleanup() {
     if [[ -n $app_pid ]]; then kill "$app_pid" 2>/dev/null || true; fi
     if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
@@ -55,28 +55,29 @@ done
 # No window manager: the window is a child of the root, named and classed by the program itself.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 xvfb_pid=$!
-for attempt in $(seq 1 100); do
+for _ in $(seq 1 100); do
     [[ -s $work/display ]] && break
     kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb ne démarre pas : $(cat "$work/xvfb.log")"
     sleep 0.1
 done
 [[ -s $work/display ]] || fail "Xvfb ne donne pas son numéro d'écran"
-export DISPLAY=:$(cat "$work/display")
+DISPLAY=:$(cat "$work/display")
+export DISPLAY
 
 mkdir -m 700 "$work/home"
 env -u QT_QPA_PLATFORM HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" \
     XDG_RUNTIME_DIR="$work/home" /usr/bin/vostrane >"$work/vostrane.log" 2>&1 &
 app_pid=$!
 window=
-for attempt in $(seq 1 150); do
-    window=$(xwininfo -root -tree | grep '"Vostrane": ("vostrane"' || true)
+for _ in $(seq 1 150); do
+    window=$(xwininfo -root -tree | grep '"Vostrane": ("vostrane"' | sed 's/^ *//' || true)
     [[ -n $window ]] && break
     kill -0 "$app_pid" 2>/dev/null || fail "vostrane s'est arrêté : $(cat "$work/vostrane.log")"
     sleep 0.2
 done
 [[ -n $window ]] || fail "aucune fenêtre « Vostrane » en 30 s"
 window_id=$(awk '{print $1}' <<<"$window")
-echo "Fenêtre :$window"
+echo "Fenêtre : $window"
 
 window_pid=$(xprop -id "$window_id" -notype _NET_WM_PID | awk '{print $3}')
 [[ $window_pid == "$app_pid" ]] || fail "la fenêtre « Vostrane » est celle du processus $window_pid"
@@ -96,8 +97,7 @@ xvfb_pid=
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -q vostrane >"$work/apt.log" 2>&1 ||
     fail "apt-get purge a échoué : $(cat "$work/apt.log")"
 installed=
-absent ||
-    fail "vostrane est encore installé : $(installed_state)"
+absent || fail "vostrane est encore installé : $(installed_state)"
 
 # Its files must be gone; a folder may stay only while another package or other files use it.
 left=()
