@@ -24,5 +24,9 @@ git ls-files -z --cached --others --exclude-standard |
 (cd "$source_copy" && dpkg-buildpackage -us -uc -b)
 
 changes=$output/vostrane_${version}_$(dpkg-architecture -q DEB_HOST_ARCH).changes
-lintian --fail-on error,warning --display-info "$changes"
+# lintian leaves some of its temporary files behind: they stay inside the clone as well.
+lintian_tmp=$PWD/$output/lintian-tmp
+mkdir -p "$lintian_tmp"
+TMPDIR=$lintian_tmp lintian --fail-on error,warning --display-info "$changes"
+rm -rf "$lintian_tmp"
 echo "Paquet prêt : $(ls "$output"/vostrane_"$version"_*.deb)"
