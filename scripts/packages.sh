@@ -2,3 +2,9 @@
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libgl-dev)
 TEST_PACKAGES=(libgtest-dev libssl-dev xvfb xauth x11-utils desktop-file-utils appstream dbus-daemon)
 FORMAT_PACKAGES=(clang-format git)
+# package.sh and the installed-package check: the Debian tools, the package's Build-Depends
+# (with those of its test run) and what the check needs to see the window.
+PACKAGE_PACKAGES=(dpkg-dev debhelper lintian librsvg2-bin libgtest-dev xvfb xauth x11-utils
+    desktop-file-utils appstream man-db groff-base dbus-daemon)
+# The install check reads the manual page through man and groff.
+TEST_PACKAGES+=(man-db groff-base)
