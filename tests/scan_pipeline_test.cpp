@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -182,6 +185,70 @@ TEST(ScanPipeline, WaitingKeepsTheCallerAliveAndStoppingEarlyEnds) {
     EXPECT_EQ(name, "second");
     EXPECT_GE(keepAlives, 3);
     // Destroyed with most of the listing not taken: the threads stop without it.
+}
+
+// Lowers the soft limit on open files for the scope, so that only Spare descriptors are free.
+class TightOpenFileLimit {
+public:
+    explicit TightOpenFileLimit(int Spare) {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        rlimit tight = m_saved;
+        tight.rlim_cur = LimitLeaving(Spare);
+        setrlimit(RLIMIT_NOFILE, &tight);
+    }
+    ~TightOpenFileLimit() { setrlimit(RLIMIT_NOFILE, &m_saved); }
+
+private:
+    // New descriptors take the lowest free numbers: the limit goes just past the Spare-th one.
+    static rlim_t LimitLeaving(int Spare) {
+        std::vector<bool> open;
+        DIR* fds = opendir("/proc/self/fd");
+        while (const dirent* entry = readdir(fds)) {
+            if (entry->d_name[0] == '.' || dirfd(fds) == std::atoi(entry->d_name))
+                continue;
+            const size_t fd = std::strtoul(entry->d_name, nullptr, 10);
+            open.resize(std::max(open.size(), fd + 1));
+            open[fd] = true;
+        }
+        closedir(fds);
+        rlim_t fd = 0;
+        for (int free = 0; free < Spare; ++fd)
+            free += fd < open.size() && open[fd] ? 0 : 1;
+        return fd;
+    }
+    rlimit m_saved{};
+};
+
+TEST(ScanPipeline, FewerFreeDescriptorsThanLanesStillDigestEveryFile) {
+    // Files of several reads keep their lanes' descriptors open; the plan's workers times lanes
+    // must not turn into "too many open files" for files that open fine one at a time.
+    TempFolder folder;
+    std::mt19937 random(11);
+    std::vector<Entry> expected;
+    for (int i = 0; i < 48; ++i) {
+        std::string bytes(600 * 1024, '\0');
+        for (char& byte : bytes)
+            byte = static_cast<char>(random());
+        const std::string name = "g" + std::to_string(100 + i);
+        folder.Write(name, bytes);
+        expected.push_back({name, MD5DigestToStr(MD5File(folder / name))});
+    }
+    struct SolidState : StorageProbe {
+        bool IsRotational(const std::string&) override { return false; }
+    } probe;
+    const ScanPlan plan = PlanScan(folder.Path(), probe);
+    // A first scan with descriptors to spare, and the error's type seen once: the sanitizers'
+    // first look at a type needs a pipe, which the tight limit may leave no room for.
+    ASSERT_EQ(ScanAll(folder.Path(), plan).size(), expected.size());
+    EFOpenError(folder.Path(), ENOENT).what();
+    std::vector<Entry> entries;
+    {
+        const TightOpenFileLimit limit(8);
+        entries = ScanAll(folder.Path(), plan);
+    }
+    ASSERT_EQ(entries.size(), expected.size()) << (entries.empty() ? "" : entries.back().digest);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(entries[i].digest, expected[i].digest) << expected[i].name;
 }
 
 TEST(ScanPlan, ASpinningDiskIsReadOneFileAtATime) {
