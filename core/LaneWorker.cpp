@@ -1,10 +1,16 @@
 #include "LaneWorker.h"
 
+#include "FileErrors.h"
 #include "FileStream.h"
 #include "ScanWork.h"
 #include "md5_lanes.h"
 
 #include <fcntl.h>
+
+#include <cerrno>
+#include <chrono>
+#include <exception>
+#include <thread>
 
 #include <memory>
 #include <string>
@@ -13,8 +19,20 @@
 namespace {
 
 // Large enough that reads cost little beside the digest, small enough that every lane of every
-// worker together holds a few MiB.
+// worker together holds a few tens of MiB at most.
 constexpr int64_t kReadSize = 256 * 1024;
+// The piece in which a stream digest reads, whose end it compares with the size.
+constexpr int64_t kStreamPiece = 4096;
+
+bool TooManyOpenFiles(const std::exception_ptr& Error) {
+    try {
+        std::rethrow_exception(Error);
+    } catch (const EFileStreamError& error) {
+        return error.ErrorCode() == EMFILE || error.ErrorCode() == ENFILE;
+    } catch (...) {
+        return false;
+    }
+}
 
 struct LaneFile {
     bool busy = false;
@@ -28,8 +46,8 @@ class LaneWorker {
 public:
     LaneWorker(ScanWork& Work, const ScanPlan& Plan, int FolderFd, const std::string& Folder)
         : m_work(Work), m_oneFileAtATime(Plan.OneFileAtATime), m_lanes(Plan.Kind),
-          m_files(m_lanes.Count()),
-          m_buffers(new unsigned char[static_cast<size_t>(kReadSize) * m_lanes.Count()]),
+          m_laneCount(std::min(Plan.LanesPerWorker, m_lanes.Count())), m_files(m_laneCount),
+          m_buffers(new unsigned char[static_cast<size_t>(kReadSize) * m_laneCount]),
           m_folderFd(FolderFd), m_folder(Folder) {}
 
     void Run() {
@@ -46,43 +64,56 @@ public:
 private:
     // Claims files for idle lanes; false once no file will come any more.
     bool TakeFiles() {
-        for (int lane = 0; lane < m_lanes.Count(); ++lane) {
+        for (int lane = 0; lane < m_laneCount; ++lane) {
             if (m_files[lane].busy)
                 continue;
             if (m_oneFileAtATime && m_reading > 0)
                 return true;
-            size_t index = 0;
-            std::string name;
-            const ScanWork::ClaimResult claim = m_work.Claim(m_busyLanes == 0, index, name);
-            if (claim == ScanWork::ClaimResult::End)
-                return false;
-            if (claim == ScanWork::ClaimResult::NoneNow)
+            if (!m_waitingToOpen) {
+                const ScanWork::ClaimResult claim =
+                    m_work.Claim(m_busyLanes == 0, m_claimedIndex, m_claimedName);
+                if (claim == ScanWork::ClaimResult::End)
+                    return false;
+                if (claim == ScanWork::ClaimResult::NoneNow)
+                    return true;
+            }
+            if (!Open(lane))
                 return true;
-            Open(lane, index, name);
         }
         return true;
     }
 
-    void Open(int Lane, size_t Index, const std::string& Name) {
+    // Opens the claimed file in Lane; false when it must wait for a descriptor that one of the
+    // scan's own files will free.
+    bool Open(int Lane) {
         LaneFile& file = m_files[Lane];
+        const std::string path = m_folder + "/" + m_claimedName;
         try {
-            const std::string path = m_folder + "/" + Name;
             file.stream = m_folderFd == AT_FDCWD
                               ? std::make_unique<TFileStream>(path, fmOpenRead)
-                              : std::make_unique<TFileStream>(m_folderFd, Name, path);
+                              : std::make_unique<TFileStream>(m_folderFd, m_claimedName, path);
         } catch (...) {
-            m_work.Failed(Index, std::current_exception());
-            return;
+            const std::exception_ptr error = std::current_exception();
+            m_waitingToOpen = TooManyOpenFiles(error) && m_work.OpenFiles() > 0;
+            if (m_waitingToOpen) {
+                if (m_busyLanes == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return false;
+            }
+            m_work.Failed(m_claimedIndex, error);
+            return true;
         }
+        m_waitingToOpen = false;
         m_work.FileOpened();
         file.busy = true;
-        file.index = Index;
+        file.index = m_claimedIndex;
         file.size = file.stream->StatusAtOpen().st_size;
         file.total = 0;
         ++m_busyLanes;
         ++m_reading;
         m_lanes.Start(Lane);
         ReadMore(Lane);
+        return true;
     }
 
     // Reads the lane's next block as a stream digest does: until a read delivers nothing or the
@@ -100,6 +131,10 @@ private:
             EndLane(file);
             return;
         }
+        // A file that grew since the open (no lease) ends where a stream digest would stop.
+        const int64_t start = file.total;
+        if (start < file.size && start + got > file.size && file.size % kStreamPiece == 0)
+            got = file.size - start;
         file.total += got;
         if (got > 0)
             m_lanes.Feed(Lane, buffer, static_cast<size_t>(got));
@@ -111,7 +146,7 @@ private:
 
     void Digest() {
         m_lanes.Run();
-        for (int lane = 0; lane < m_lanes.Count(); ++lane) {
+        for (int lane = 0; lane < m_laneCount; ++lane) {
             LaneFile& file = m_files[lane];
             if (!file.busy || !m_lanes.Hungry(lane))
                 continue;
@@ -144,12 +179,17 @@ private:
     ScanWork& m_work;
     const bool m_oneFileAtATime;
     TMD5Lanes m_lanes;
+    const int m_laneCount;
     std::vector<LaneFile> m_files;
     std::unique_ptr<unsigned char[]> m_buffers;
     const int m_folderFd;
     const std::string m_folder;
     int m_busyLanes = 0;
     int m_reading = 0; // lanes whose file is still open
+    // The file claimed last, still to open when the descriptors ran out.
+    size_t m_claimedIndex = 0;
+    std::string m_claimedName;
+    bool m_waitingToOpen = false;
 };
 
 } // namespace

@@ -34,6 +34,7 @@ public:
 
 private:
     void List(FolderListing& Listing, const std::string& Folder);
+    void Stop();
 
     ScanWork m_work;
     int m_folderFd;

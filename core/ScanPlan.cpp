@@ -1,8 +1,10 @@
 #include "ScanPlan.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -20,6 +22,16 @@ bool ReadRotationalFlag(const std::string& DeviceFolder, char& Flag) {
     return false;
 }
 
+// Files open at once across the workers: a small share of the descriptors the process may
+// hold, and few enough that their read buffers stay a few tens of MiB on any machine.
+int OpenFileBudget() {
+    constexpr int kMostFiles = 128;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return kMostFiles;
+    return std::max<int>(1, std::min<rlim_t>(kMostFiles, limit.rlim_cur / 8));
+}
+
 } // namespace
 
 bool StorageProbe::IsRotational(const std::string& Folder) {
@@ -34,8 +46,11 @@ bool StorageProbe::IsRotational(const std::string& Folder) {
 
 ScanPlan PlanScan(const std::string& Folder, StorageProbe& Storage) {
     const TMD5LaneKind kind = MD5BestLaneKind();
+    const int lanes = TMD5Lanes(kind).Count();
+    const int budget = OpenFileBudget();
     if (Storage.IsRotational(Folder))
-        return {1, true, kind};
-    const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return {cores > 0 ? cores : 1, false, kind};
+        return {1, std::min(lanes, budget), true, kind};
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int workers = std::min(cores, budget);
+    return {workers, std::max(1, std::min(lanes, budget / workers)), false, kind};
 }

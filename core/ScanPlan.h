@@ -8,6 +8,8 @@
 // overlap. Each thread digests as many files side by side as its lanes allow.
 struct ScanPlan {
     int Workers;
+    // Files each worker digests side by side, each open while it is read: at most its lanes.
+    int LanesPerWorker;
     // One file read after the other, in listing order: the next is opened only once the one
     // before has been read to its end (its digest may still be under way in its lane).
     bool OneFileAtATime;

@@ -25,9 +25,10 @@ void ScanWork::ListingStarted(int FirstResult) {
 
 void ScanWork::Listed(const std::string& Name) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_names.push_back(Name);
     m_results.emplace_back();
-    m_listedCount.store(m_names.size(), std::memory_order_relaxed);
+    m_results.back().name = Name;
+    ++m_listed;
+    m_listedCount.store(m_listed, std::memory_order_relaxed);
     m_resultReady.notify_one();
     m_workReady.notify_one();
 }
@@ -42,10 +43,11 @@ void ScanWork::ListingEnded() {
 ScanWork::ClaimResult ScanWork::Claim(bool Wait, size_t& Index, std::string& Name) {
     std::unique_lock<std::mutex> lock(m_mutex);
     const auto claimable = [this] {
-        return m_nextToClaim < m_names.size() && m_nextToClaim < m_consumed + m_window;
+        return m_nextToClaim < m_listed && m_nextToClaim < m_consumed + m_window;
     };
     const auto over = [this] {
-        return Stopping() || (m_listingEnded && m_nextToClaim == m_names.size());
+        return Stopping() || m_nextToClaim > m_firstFailure ||
+               (m_listingEnded && m_nextToClaim == m_listed);
     };
     if (Wait) {
         ++m_idleWorkers;
@@ -58,14 +60,16 @@ ScanWork::ClaimResult ScanWork::Claim(bool Wait, size_t& Index, std::string& Nam
     if (!claimable() || (!Wait && m_idleWorkers > 0))
         return ClaimResult::NoneNow;
     Index = m_nextToClaim++;
-    Name = m_names[Index];
+    Name = ResultOf(Index).name;
     return ClaimResult::Claimed;
 }
 
 void ScanWork::Publish(size_t Index, Result Value) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    Value.ready = true;
-    ResultOf(Index) = std::move(Value);
+    Result& result = ResultOf(Index);
+    result.ready = true;
+    result.digest = Value.digest;
+    result.error = std::move(Value.error);
     while (m_readyRun < m_results.size() && m_results[m_readyRun].ready)
         ++m_readyRun;
     if (m_wantedRun != 0 && m_readyRun >= m_wantedRun)
@@ -73,11 +77,15 @@ void ScanWork::Publish(size_t Index, Result Value) {
 }
 
 void ScanWork::Digested(size_t Index, const TMD5Digest& Digest) {
-    Publish(Index, {true, Digest, nullptr});
+    Publish(Index, {{}, true, Digest, nullptr});
 }
 
 void ScanWork::Failed(size_t Index, std::exception_ptr Error) {
-    Publish(Index, {true, {}, std::move(Error)});
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_firstFailure = std::min(m_firstFailure, Index);
+    }
+    Publish(Index, {{}, true, {}, std::move(Error)});
 }
 
 void ScanWork::FileOpened() {
@@ -90,6 +98,11 @@ void ScanWork::FileOpened() {
 void ScanWork::FileClosed() {
     std::lock_guard<std::mutex> lock(m_mutex);
     --m_openFiles;
+}
+
+int ScanWork::OpenFiles() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_openFiles;
 }
 
 void ScanWork::Broken(std::exception_ptr Error) {
@@ -127,12 +140,12 @@ int ScanWork::FirstResult() {
 
 bool ScanWork::NextName(std::string& Name) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    WaitUntil(lock, [this] { return m_names.size() > m_consumed || m_listingEnded || m_broken; });
+    WaitUntil(lock, [this] { return !m_results.empty() || m_listingEnded || m_broken; });
     if (m_broken)
         std::rethrow_exception(m_broken);
-    if (m_names.size() == m_consumed)
+    if (m_results.empty())
         return false;
-    Name = m_names[m_consumed];
+    Name = m_results.front().name;
     return true;
 }
 

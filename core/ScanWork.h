@@ -10,7 +10,6 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <vector>
 
 // What the listing thread, the digest workers and the thread that takes the results share. The
 // results are taken in listing order; the workers may run ahead of it by at most Window files.
@@ -33,6 +32,8 @@ public:
     void Failed(size_t Index, std::exception_ptr Error);
     void FileOpened();
     void FileClosed();
+    // Files the workers hold open now.
+    int OpenFiles() const;
 
     // Any thread.
     bool Stopping() const { return m_stopping.load(std::memory_order_relaxed); }
@@ -50,6 +51,7 @@ public:
 
 private:
     struct Result {
+        std::string name;
         bool ready = false;
         TMD5Digest digest{};
         std::exception_ptr error;
@@ -67,10 +69,12 @@ private:
     std::condition_variable m_workReady;   // idle workers wait on it
     bool m_firstKnown = false;
     int m_firstResult = 0;
-    std::vector<std::string> m_names;
     bool m_listingEnded = false;
     std::deque<Result> m_results; // from entry m_consumed on
     size_t m_consumed = 0;
+    size_t m_listed = 0;
+    // Entries after the first that failed are never shown: no worker needs to open them.
+    size_t m_firstFailure = SIZE_MAX;
     size_t m_nextToClaim = 0;
     size_t m_readyRun = 0;  // results ready one after the other from entry m_consumed on
     size_t m_wantedRun = 0; // how many the taking thread waits for; 0 when it does not wait

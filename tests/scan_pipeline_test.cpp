@@ -81,16 +81,17 @@ std::vector<ScanPlan> Plans() {
     std::vector<ScanPlan> plans;
     for (TMD5LaneKind kind : {TMD5LaneKind::Portable, TMD5LaneKind::AVX2, TMD5LaneKind::AVX512})
         if (MD5LaneKindSupported(kind)) {
-            plans.push_back({2, false, kind});
-            plans.push_back({3, false, kind});
-            plans.push_back({1, true, kind});
+            const int lanes = TMD5Lanes(kind).Count();
+            plans.push_back({2, lanes, false, kind});
+            plans.push_back({3, 3, false, kind});
+            plans.push_back({1, lanes, true, kind});
         }
     return plans;
 }
 
 std::string Describe(const ScanPlan& Plan) {
-    return std::to_string(Plan.Workers) + (Plan.OneFileAtATime ? " one-at-a-time " : " ") +
-           MD5LaneKindName(Plan.Kind);
+    return std::to_string(Plan.Workers) + "x" + std::to_string(Plan.LanesPerWorker) +
+           (Plan.OneFileAtATime ? " one-at-a-time " : " ") + MD5LaneKindName(Plan.Kind);
 }
 
 TEST(ScanPipeline, EveryPlanGivesTheOneFileDigestsInListingOrder) {
@@ -121,7 +122,7 @@ TEST(ScanPipeline, EveryPlanGivesTheOneFileDigestsInListingOrder) {
         if (plan.OneFileAtATime)
             EXPECT_EQ(peakOpen, 1) << Describe(plan);
         else
-            EXPECT_LE(peakOpen, plan.Workers * TMD5Lanes(plan.Kind).Count()) << Describe(plan);
+            EXPECT_LE(peakOpen, plan.Workers * plan.LanesPerWorker) << Describe(plan);
     }
 }
 
@@ -146,7 +147,7 @@ TEST(ScanPipeline, AFileOfSizeZeroThatDeliversBytesIsDigestedWhole) {
     // Like the files under /proc: the size says 0, the reads deliver bytes.
     TempFolder folder;
     ASSERT_EQ(symlink("/proc/version", (folder / "version").c_str()), 0);
-    const std::vector<Entry> entries = ScanAll(folder.Path(), {2, false, MD5BestLaneKind()});
+    const std::vector<Entry> entries = ScanAll(folder.Path(), {2, 16, false, MD5BestLaneKind()});
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_NE(entries[0].digest, MD5DigestToStr(MD5File(folder.Write("empty", ""))));
     EXPECT_EQ(entries[0].digest, MD5DigestToStr(MD5File("/proc/version")));
@@ -175,7 +176,7 @@ TEST(ScanPipeline, WaitingKeepsTheCallerAliveAndStoppingEarlyEnds) {
     std::atomic<int> keepAlives{0};
     SlowListing listing;
     listing.keepAlives = &keepAlives;
-    ScanPipeline pipeline(listing, folder.Path(), {2, false, MD5BestLaneKind()},
+    ScanPipeline pipeline(listing, folder.Path(), {2, 16, false, MD5BestLaneKind()},
                           [&] { ++keepAlives; });
     std::string name;
     ASSERT_TRUE(pipeline.NextName(name));
@@ -264,6 +265,8 @@ TEST(ScanPlan, ASpinningDiskIsReadOneFileAtATime) {
     const ScanPlan solid = PlanScan("/", probe);
     EXPECT_FALSE(solid.OneFileAtATime);
     EXPECT_GE(solid.Workers, 1);
+    EXPECT_GE(solid.LanesPerWorker, 1);
+    EXPECT_LE(solid.LanesPerWorker, TMD5Lanes(solid.Kind).Count());
     EXPECT_EQ(solid.Kind, MD5BestLaneKind());
 }
 
