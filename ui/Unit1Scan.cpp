@@ -23,6 +23,7 @@ void TForm1::Button1Click() {
 
         TSearchRec SR;
         FolderListing& listing = *m_services.Listing;
+        dirIdentity = IdentifyFolder(dir);
         if (listing.FindFirst(dir + "/*.*", faArchive, SR) == 0) {
             m_log->Clear();
             int32_t counter = 0;
