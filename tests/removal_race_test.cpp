@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <stdio.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -49,6 +50,45 @@ void Spin(std::chrono::microseconds Time) {
     while (Clock::now() < end) {
     }
 }
+
+// Keeps the calling process on one processor of those it may use, so that two racing
+// processes run side by side where there are two.
+void RunOnProcessor(int Index) {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2)
+        return;
+    int seen = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (!CPU_ISSET(cpu, &allowed))
+            continue;
+        if (seen++ == Index % CPU_COUNT(&allowed)) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            sched_setaffinity(0, sizeof one, &one);
+            return;
+        }
+    }
+}
+
+// The test process on one processor and its adversaries on the next, until destroyed.
+class SideBySide {
+public:
+    SideBySide() {
+        m_restore = sched_getaffinity(0, sizeof m_allowed, &m_allowed) == 0;
+        RunOnProcessor(0);
+    }
+    ~SideBySide() {
+        if (m_restore)
+            sched_setaffinity(0, sizeof m_allowed, &m_allowed);
+    }
+    SideBySide(const SideBySide&) = delete;
+    SideBySide& operator=(const SideBySide&) = delete;
+
+private:
+    cpu_set_t m_allowed;
+    bool m_restore = false;
+};
 
 bool SameInode(const std::string& Left, const std::string& Right) {
     struct stat left {
@@ -129,7 +169,9 @@ TEST(RemovalRace, SaverRenamingOverTheCopyLosesNoVersion) {
     folder.Write("A", same);
     folder.Write("B", same);
     const std::string b = folder / "B", temporary = folder / ".saving";
+    const SideBySide sideBySide;
     Adversary saver([&](std::vector<std::string>& Live) {
+        RunOnProcessor(1);
         std::set<std::string> live;
         int version = 0;
         auto writeVersion = [&] {
@@ -180,7 +222,9 @@ TEST(RemovalRace, MoverShiftingTheKeptFileLosesNoContent) {
     folder.Write("A", content);
     folder.Write("B", content);
     const std::string a = folder / "A", b = folder / "B", temporary = folder / ".copying";
+    const SideBySide sideBySide;
     Adversary mover([&](std::vector<std::string>&) {
+        RunOnProcessor(1);
         const auto deadline = Clock::now() + kRaceTime;
         for (unsigned turn = 0; Clock::now() < deadline; ++turn) {
             // Two distinct files for a moment, for the removal to compare.
@@ -230,6 +274,7 @@ TEST(RemovalRace, TwoInstancesWithOppositeKeptFilesNeverRemoveBoth) {
         new (&reached[1]) std::atomic<int>(-1);
         auto instance = [&](int Me, const char* Removed, const char* Kept) {
             return [&, Me, Removed, Kept](std::vector<std::string>&) {
+                RunOnProcessor(Me);
                 RemovalFolder removalFolder(folder.Path());
                 InPlaceJobs jobs;
                 DuplicateRemover remover(removalFolder, jobs);
@@ -263,7 +308,9 @@ TEST(RemovalRace, InPlaceRewriterUnderUntrustedLeasesNeverLeavesAChangedKeptFile
     folder.Write("A", same);
     folder.Write("B", same);
     const std::string a = folder / "A";
+    const SideBySide sideBySide;
     Adversary rewriter([&](std::vector<std::string>&) {
+        RunOnProcessor(1);
         const auto deadline = Clock::now() + kRaceTime;
         for (int turn = 0; Clock::now() < deadline; ++turn) {
             const int fd = open(a.c_str(), O_WRONLY);
