@@ -7,7 +7,9 @@
 
 // The scan state shared by the two commands. It exists before the main window and is released
 // after it. Entry k of DirList and of md5list describe the same file.
-extern std::string dir; // the folder chosen last, as the picker gave it; empty until then
-extern FolderIdentity dirIdentity; // the folder the last scan listed
-extern TStringList* DirList;       // file names of the last scan, in listing order
-extern TStringList* md5list;       // their digest texts
+extern std::string dir;      // the folder chosen last, as the picker gave it; empty until then
+extern TStringList* DirList; // file names of the last scan, in listing order
+extern TStringList* md5list; // their digest texts
+
+// The folder the last scan listed, as it was when the listing started.
+extern FolderIdentity dirIdentity;

@@ -407,7 +407,7 @@ struct FolderChange {
 };
 
 // A new folder holding two identical files A and B.
-void MakeDuplicates(const std::string& Folder) {
+void MakeTwoIdenticalFiles(const std::string& Folder) {
     ASSERT_EQ(mkdir(Folder.c_str(), 0755), 0);
     for (const char* name : {"A", "B"}) {
         std::FILE* file = std::fopen((Folder + "/" + name).c_str(), "w");
@@ -427,7 +427,7 @@ TEST_P(RemovalFolderChange, RemovesNothingAndSaysSo) {
     const FolderChange& tested = GetParam();
     TempFolder root;
     const std::string scanned = root / "photos";
-    MakeDuplicates(scanned);
+    MakeTwoIdenticalFiles(scanned);
     FormHarness harness;
     harness.Scan(scanned);
     const QStringList report = harness.Lines();
@@ -456,7 +456,7 @@ INSTANTIATE_TEST_SUITE_P(
         FolderChange{"folder replaced by a link to another folder",
                      [](const std::string& Root, const std::string& Scanned) {
                          ASSERT_EQ(rename(Scanned.c_str(), (Root + "/old").c_str()), 0);
-                         MakeDuplicates(Root + "/other");
+                         MakeTwoIdenticalFiles(Root + "/other");
                          ASSERT_EQ(symlink("other", Scanned.c_str()), 0);
                      },
                      "Le dossier \"%1\" n'est plus celui qui a été analysé : il a été remplacé "
@@ -465,7 +465,7 @@ INSTANTIATE_TEST_SUITE_P(
         FolderChange{"folder replaced by another folder of the same name",
                      [](const std::string& Root, const std::string& Scanned) {
                          ASSERT_EQ(rename(Scanned.c_str(), (Root + "/old").c_str()), 0);
-                         MakeDuplicates(Scanned);
+                         MakeTwoIdenticalFiles(Scanned);
                      },
                      "Le dossier \"%1\" n'est plus celui qui a été analysé : il a été remplacé "
                      "depuis l'analyse. Aucun fichier n'a été supprimé, relancez l'analyse.",
