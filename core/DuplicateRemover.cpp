@@ -1,11 +1,13 @@
 #include "DuplicateRemover.h"
 
+#include "AsideNames.h"
 #include "DeleteFile.h"
 #include "FileErrors.h"
 #include "LargeFiles.h"
 #include "LongJobRunner.h"
 #include "RemovalFolder.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -56,6 +58,14 @@ bool SameContent(TFileStream& Copy, TFileStream& KeptFile) {
     }
 }
 
+// Private names already taken (left by a crash) are passed over; this many at most.
+constexpr int kNameTries = 100;
+
+std::string NextPrivateName() {
+    static std::atomic<unsigned long> counter{0};
+    return PrivateCopyName(++counter);
+}
+
 } // namespace
 
 RemovalOutcome DuplicateRemover::Attempt(const std::string& Name, const std::string& KeptName) {
@@ -74,13 +84,13 @@ RemovalOutcome DuplicateRemover::Attempt(const std::string& Name, const std::str
     const bool large = m_folder.StatEntry(Name, target, /*FollowLinks=*/true) == 0 &&
                        target.st_size >= kLongJobFileSize;
     if (!large)
-        return VerifyAndRemove(Name, KeptName);
+        return VerifyAndRemove(Name, entry, KeptName);
     RemovalOutcome outcome{RemovalResult::ChangedDuringCheck};
-    m_longJobs.Run([&] { outcome = VerifyAndRemove(Name, KeptName); });
+    m_longJobs.Run([&] { outcome = VerifyAndRemove(Name, entry, KeptName); });
     return outcome;
 }
 
-RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name,
+RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const struct stat& Entry,
                                                  const std::string& KeptName) {
     std::unique_ptr<TFileStream> copy, kept;
     try {
@@ -107,20 +117,85 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name,
         return failure.outcome;
     }
 
-    // Nothing may have moved between the comparison and the removal. The leases (or sizes and
-    // times) are looked at last, closest to the removal.
-    struct stat keptNow {
-    }, keptByName{}, copyByName{};
-    const bool unchanged =
-        m_folder.StatEntry(KeptName, keptByName, true) == 0 && SameFile(keptByName, keptStatus) &&
-        m_folder.StatEntry(Name, copyByName, true) == 0 && SameFile(copyByName, copyStatus) &&
-        fstat(kept->Handle(), &keptNow) == 0 && keptNow.st_nlink >= 1 && copy->Untouched() &&
-        kept->Untouched();
-    if (!unchanged)
+    // The copy leaves its name before the last checks: whatever is saved or moved onto that
+    // name from now on cannot be what the unlink takes.
+    std::string privateName;
+    int moveError = EEXIST;
+    for (int tries = 0; moveError == EEXIST && tries < kNameTries; ++tries) {
+        privateName = NextPrivateName();
+        moveError = m_folder.MoveEntry(Name, privateName);
+    }
+    if (moveError == ENOENT)
+        return {RemovalResult::ChangedDuringCheck};
+    // A plain rename could replace an entry that appeared meanwhile: never used instead.
+    if (moveError == EINVAL)
+        return {RemovalResult::NoSafeMove};
+    if (moveError != 0)
+        return {RemovalResult::UnlinkFailed, moveError};
+
+    RemovalOutcome verdict = CheckMovedCopy(privateName, Entry, *copy, KeptName, *kept);
+    if (verdict.Result != RemovalResult::Removed)
+        return PutBack(privateName, Name, verdict);
+    const int removeError = m_folder.RemoveEntry(privateName);
+    if (removeError != 0)
+        return PutBack(privateName, Name, {RemovalResult::UnlinkFailed, removeError});
+    return {RemovalResult::Removed};
+}
+
+// Removed when the copy may go now; otherwise why it stays.
+RemovalOutcome DuplicateRemover::CheckMovedCopy(const std::string& PrivateName,
+                                                const struct stat& Entry, TFileStream& Copy,
+                                                const std::string& KeptName,
+                                                TFileStream& KeptFile) {
+    if (!Copy.FollowOwnRename())
         return {RemovalResult::ChangedDuringCheck};
 
-    const int removeError = m_folder.RemoveEntry(Name);
-    if (removeError != 0)
-        return {RemovalResult::UnlinkFailed, removeError};
-    return {RemovalResult::Removed};
+    // Where a lease proves nothing, the bytes are compared again, now that the copy is aside.
+    const bool leasesProve =
+        m_folder.LeasesProveUnchanged() && Copy.HasLease() && KeptFile.HasLease();
+    if (!leasesProve) {
+        Copy.ReadAgainFromStart();
+        KeptFile.ReadAgainFromStart();
+        try {
+            if (!SameContent(Copy, KeptFile))
+                return {RemovalResult::ChangedDuringCheck};
+        } catch (const ReadFailure& failure) {
+            return failure.outcome;
+        }
+    }
+
+    // The names are looked at last, closest to the unlink, and after the copy left its own name.
+    // Two passes that each keep the file the other removes cannot both unlink: each moves its
+    // copy before it looks for its kept file by name, so for both to unlink, each one's look
+    // would have to come before the other's move, which comes after that other's own look.
+    struct stat privateEntry {
+    }, privateTarget{}, keptByName{}, keptNow{};
+    const bool unchanged = m_folder.StatEntry(PrivateName, privateEntry, false) == 0 &&
+                           SameFile(privateEntry, Entry) &&
+                           m_folder.StatEntry(PrivateName, privateTarget, true) == 0 &&
+                           SameFile(privateTarget, Copy.StatusAtOpen()) &&
+                           m_folder.StatEntry(KeptName, keptByName, true) == 0 &&
+                           SameFile(keptByName, KeptFile.StatusAtOpen()) &&
+                           fstat(KeptFile.Handle(), &keptNow) == 0 && keptNow.st_nlink >= 1 &&
+                           Copy.Untouched() && KeptFile.Untouched();
+    return {unchanged ? RemovalResult::Removed : RemovalResult::ChangedDuringCheck};
+}
+
+// Moves the copy back under Name, never over an entry; when Name was taken meanwhile, under a
+// visible name derived from it, which the outcome gives.
+RemovalOutcome DuplicateRemover::PutBack(const std::string& PrivateName, const std::string& Name,
+                                         RemovalOutcome Why) {
+    int error = m_folder.MoveEntry(PrivateName, Name);
+    if (error == 0)
+        return Why;
+    for (int counter = 1; error == EEXIST && counter <= kNameTries; ++counter) {
+        const std::string visibleName = KeptCopyName(Name, counter);
+        error = m_folder.MoveEntry(PrivateName, visibleName);
+        if (error == 0) {
+            Why.StaysAs = visibleName;
+            return Why;
+        }
+    }
+    Why.StaysAs = PrivateName;
+    return Why;
 }

@@ -2,14 +2,17 @@
 
 #include "RemovalOutcome.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 class LongJobRunner;
 class RemovalFolder;
+class TFileStream;
 
 // Removes a surplus copy only when, at that moment, the copy that is kept still exists, is not
 // the same underlying file, and holds exactly the same bytes: the last copy of any content is
-// never lost, whatever happened since the scan.
+// never lost, whatever happened since the scan and whatever other processes do meanwhile.
 class DuplicateRemover {
 public:
     DuplicateRemover(RemovalFolder& Folder, LongJobRunner& LongJobs)
@@ -20,7 +23,16 @@ public:
     RemovalOutcome Attempt(const std::string& Name, const std::string& KeptName);
 
 private:
-    RemovalOutcome VerifyAndRemove(const std::string& Name, const std::string& KeptName);
+    RemovalOutcome VerifyAndRemove(const std::string& Name, const struct stat& Entry,
+                                   const std::string& KeptName);
+    RemovalOutcome RemoveMovedCopy(const std::string& PrivateName, const struct stat& Entry,
+                                   TFileStream& Copy, const std::string& KeptName,
+                                   TFileStream& KeptFile);
+    RemovalOutcome CheckMovedCopy(const std::string& PrivateName, const struct stat& Entry,
+                                  TFileStream& Copy, const std::string& KeptName,
+                                  TFileStream& KeptFile);
+    RemovalOutcome PutBack(const std::string& PrivateName, const std::string& Name,
+                           RemovalOutcome Why);
 
     RemovalFolder& m_folder;
     LongJobRunner& m_longJobs;

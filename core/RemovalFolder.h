@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileStream.h"
+#include "FolderIdentity.h"
 
 #include <sys/stat.h>
 
@@ -16,16 +17,25 @@ public:
     RemovalFolder(const RemovalFolder&) = delete;
     RemovalFolder& operator=(const RemovalFolder&) = delete;
 
+    // Raises EFolderChanged unless the folder open here is the one the scan identified.
+    void RequireFolder(const FolderIdentity& Scanned) const;
+
     // 0, or the errno of the failure.
     virtual int StatEntry(const std::string& Name, struct stat& Status, bool FollowLinks);
     // Opened as the scan opens files; raises EFOpenError.
     virtual std::unique_ptr<TFileStream> OpenFile(const std::string& Name);
+    // Renames From to To in this folder, never replacing an entry: 0, or the errno (EEXIST when
+    // To is taken, EINVAL when the file system cannot promise not to replace).
+    virtual int MoveEntry(const std::string& From, const std::string& To);
     // 0, or the errno of the failure.
     virtual int RemoveEntry(const std::string& Name);
+    // True when an intact lease on a file of this folder proves that nobody wrote to it.
+    virtual bool LeasesProveUnchanged() const { return m_leasesProve; }
 
 private:
     std::string m_path;
     TLeaseRequest m_lease;
     int m_fd = -1;
     int m_openError = 0;
+    bool m_leasesProve = false;
 };

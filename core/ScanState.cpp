@@ -1,6 +1,7 @@
 #include "ScanState.h"
 
 std::string dir;
+FolderIdentity dirIdentity;
 TStringList* DirList = nullptr;
 TStringList* md5list = nullptr;
 

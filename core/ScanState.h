@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FolderIdentity.h"
 #include "StringList.h"
 
 #include <string>
@@ -9,3 +10,6 @@
 extern std::string dir;      // the folder chosen last, as the picker gave it; empty until then
 extern TStringList* DirList; // file names of the last scan, in listing order
 extern TStringList* md5list; // their digest texts
+
+// The folder the last scan listed, as it was when the listing started.
+extern FolderIdentity dirIdentity;

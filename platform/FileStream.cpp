@@ -80,6 +80,7 @@ void TFileStream::Open(int FolderFd, const std::string& Name, TLeaseRequest Leas
         throw EFOpenError(m_fileName, failure);
     }
     m_fd = fd;
+    m_watchedChangeTime = m_statusAtOpen.st_ctim;
 }
 
 int64_t TFileStream::Size() {
@@ -103,12 +104,29 @@ void TFileStream::Seek(int64_t Offset) {
 }
 
 bool TFileStream::Untouched() const {
-    if (m_hasLease)
-        return fcntl(m_fd, F_GETLEASE) == F_RDLCK;
+    if (m_hasLease && fcntl(m_fd, F_GETLEASE) != F_RDLCK)
+        return false;
     struct stat now {};
     return fstat(m_fd, &now) == 0 && now.st_size == m_statusAtOpen.st_size &&
            SameTime(now.st_mtim, m_statusAtOpen.st_mtim) &&
-           SameTime(now.st_ctim, m_statusAtOpen.st_ctim);
+           SameTime(now.st_ctim, m_watchedChangeTime);
+}
+
+bool TFileStream::FollowOwnRename() {
+    if (m_hasLease && fcntl(m_fd, F_GETLEASE) != F_RDLCK)
+        return false;
+    struct stat now {};
+    if (fstat(m_fd, &now) != 0 || now.st_size != m_statusAtOpen.st_size ||
+        !SameTime(now.st_mtim, m_statusAtOpen.st_mtim))
+        return false;
+    m_watchedChangeTime = now.st_ctim;
+    return true;
+}
+
+void TFileStream::ReadAgainFromStart() {
+    m_position = 0;
+    m_bufferStart = 0;
+    m_bufferLength = 0;
 }
 
 int64_t TFileStream::ReadAt(void* Buffer, int64_t Count) {

@@ -38,9 +38,16 @@ public:
     bool HasLease() const { return m_hasLease; }
     // The file's status as it was when opened.
     const struct stat& StatusAtOpen() const { return m_statusAtOpen; }
-    // True while nothing can have written to the file since it was opened: the lease is intact,
-    // or, without a lease, its size and times are those it had then.
+    // True while nothing seen has written to the file since it was opened: the lease, when held,
+    // is intact, and in every case its size and times are those it had then. A lease only
+    // proves more where the kernel sees every writer.
     bool Untouched() const;
+    // After the program renamed the file itself, which moves its change time: false when
+    // anything else changed already, otherwise later checks start from the change time it has
+    // now.
+    bool FollowOwnRename();
+    // The next Read starts again at the beginning and reads the file anew, not from memory.
+    void ReadAgainFromStart();
 
 private:
     void Open(int FolderFd, const std::string& Name, TLeaseRequest Lease);
@@ -52,6 +59,7 @@ private:
     int m_fd = -1;
     bool m_hasLease = false;
     struct stat m_statusAtOpen {};
+    struct timespec m_watchedChangeTime {};
     int64_t m_position = 0;
     std::unique_ptr<unsigned char[]> m_buffer;
     int64_t m_bufferStart = 0;

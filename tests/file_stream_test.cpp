@@ -114,6 +114,38 @@ TEST(FileStreamRead, UntouchedWithoutLeaseFollowsSizeAndTimes) {
     EXPECT_FALSE(stream.Untouched());
 }
 
+TEST(FileStreamRead, OwnRenameIsFollowedButNotAChangeBeforeIt) {
+    TempFolder folder;
+    const std::string path = folder.Write("a.jpg", "first");
+    TFileStream stream(AT_FDCWD, path, path, TLeaseRequest::Skip);
+    ASSERT_EQ(rename(path.c_str(), (folder / "b.jpg").c_str()), 0);
+    EXPECT_TRUE(stream.FollowOwnRename());
+    EXPECT_TRUE(stream.Untouched());
+
+    const std::string grown = folder.Write("c.jpg", "first");
+    TFileStream grownStream(AT_FDCWD, grown, grown, TLeaseRequest::Skip);
+    folder.Write("c.jpg", "first, then more");
+    ASSERT_EQ(rename(grown.c_str(), (folder / "d.jpg").c_str()), 0);
+    EXPECT_FALSE(grownStream.FollowOwnRename());
+    EXPECT_FALSE(grownStream.Untouched());
+}
+
+TEST(FileStreamRead, ReadAgainFromStartReadsTheFileAnew) {
+    TempFolder folder;
+    const std::string path = folder.Write("a.jpg", "first");
+    TFileStream stream(AT_FDCWD, path, path, TLeaseRequest::Skip);
+    char buffer[8] = {};
+    ASSERT_EQ(stream.Read(buffer, 5), 5);
+    EXPECT_EQ(std::string(buffer, 5), "first");
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "other", 5, 0), 5);
+    close(fd);
+    stream.ReadAgainFromStart();
+    ASSERT_EQ(stream.Read(buffer, 5), 5);
+    EXPECT_EQ(std::string(buffer, 5), "other");
+}
+
 TEST(FileStreamRead, SeekAndSmallReadsFollowThePosition) {
     TempFolder folder;
     std::string content;

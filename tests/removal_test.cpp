@@ -16,7 +16,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -352,5 +354,127 @@ TEST_F(Removal, LargeDuplicateIsComparedAndRemoved) {
     EXPECT_EQ(EntriesOf(folder.Path()), (std::vector<std::string>{"A", "C"}));
     EXPECT_TRUE(harness.Lines().contains(QStringLiteral("Conservé : C (contenu différent de A)")));
 }
+
+TEST_F(Removal, CopyWhoseNameIsTakenDuringTheCheckStaysUnderAVisibleName) {
+    SameAB(folder);
+    harness.Scan(folder.Path());
+    harness.OpenRemovalFolder = [this](const std::string& Path) {
+        auto hooked = std::make_unique<HookedFolder>(Path);
+        // The kept file moved onto the copy's name while the copy is aside.
+        hooked->AfterCopyMoved = [this] { rename((folder / "A").c_str(), (folder / "B").c_str()); };
+        return hooked;
+    };
+    harness.Form.Button2Click();
+    EXPECT_EQ(harness.Lines(),
+              Attempts("B",
+                       QStringLiteral("Conservé : B (modifié pendant la vérification), renommé "
+                                      "B (conservé 1) car son nom a été repris entre-temps"),
+                       1) +
+                  Attempts("B",
+                           QStringLiteral("Conservé : B (A : Le fichier spécifié est introuvable)"),
+                           1));
+    EXPECT_EQ(EntriesOf(folder.Path()), (std::vector<std::string>{"B", "B (conservé 1)"}));
+    EXPECT_EQ(ContentsOf(folder.Path()), std::set<std::string>{"same"});
+}
+
+TEST_F(Removal, CopyStaysWhereTheFileSystemCannotMoveItAsideSafely) {
+    SameAB(folder);
+    harness.Scan(folder.Path());
+    struct NoNoReplace : RemovalFolder {
+        using RemovalFolder::RemovalFolder;
+        int MoveEntry(const std::string&, const std::string&) override { return EINVAL; }
+    };
+    harness.OpenRemovalFolder = [](const std::string& Path) {
+        return std::make_unique<NoNoReplace>(Path);
+    };
+    harness.Form.Button2Click();
+    EXPECT_EQ(harness.Lines(),
+              Attempts("B",
+                       QStringLiteral("Conservé : B (ce système de fichiers ne permet pas de le "
+                                      "mettre de côté sans risque avant de le supprimer)"),
+                       2));
+    EXPECT_EQ(EntriesOf(folder.Path()), (std::vector<std::string>{"A", "B"}));
+}
+
+// The folder of the pass is no longer the folder of the scan: nothing is attempted, the log
+// keeps the scan's report, and the error box says what happened to which folder.
+struct FolderChange {
+    const char* what;
+    // Scanned: the folder that was scanned; Root: its parent.
+    std::function<void(const std::string& Root, const std::string& Scanned)> change;
+    const char* message; // %1: the scanned folder's path
+    std::map<std::string, std::vector<std::string>> expectedEntries; // by folder under Root
+};
+
+// A new folder holding two identical files A and B.
+void MakeTwoIdenticalFiles(const std::string& Folder) {
+    ASSERT_EQ(mkdir(Folder.c_str(), 0755), 0);
+    for (const char* name : {"A", "B"}) {
+        std::FILE* file = std::fopen((Folder + "/" + name).c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("same", file);
+        std::fclose(file);
+    }
+}
+
+void PrintTo(const FolderChange& Case, std::ostream* Out) {
+    *Out << Case.what;
+}
+
+class RemovalFolderChange : public ::testing::TestWithParam<FolderChange> {};
+
+TEST_P(RemovalFolderChange, RemovesNothingAndSaysSo) {
+    const FolderChange& tested = GetParam();
+    TempFolder root;
+    const std::string scanned = root / "photos";
+    MakeTwoIdenticalFiles(scanned);
+    FormHarness harness;
+    harness.Scan(scanned);
+    const QStringList report = harness.Lines();
+    tested.change(root.Path(), scanned);
+    harness.Form.Button2Click();
+
+    EXPECT_EQ(harness.Dialogs.Errors,
+              QStringList{QString::fromUtf8(tested.message).arg(QString::fromStdString(scanned))});
+    EXPECT_TRUE(harness.Dialogs.Information.isEmpty());
+    EXPECT_EQ(harness.Lines(), report);
+    for (const auto& [name, entries] : tested.expectedEntries)
+        EXPECT_EQ(EntriesOf(root / name), entries) << name;
+    EXPECT_TRUE(harness.Form.Button1->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterTheScan, RemovalFolderChange,
+    ::testing::Values(
+        FolderChange{"folder renamed away",
+                     [](const std::string& Root, const std::string& Scanned) {
+                         ASSERT_EQ(rename(Scanned.c_str(), (Root + "/renamed").c_str()), 0);
+                     },
+                     "Le dossier \"%1\" n'existe plus : il a été supprimé, renommé ou déplacé "
+                     "depuis l'analyse. Aucun fichier n'a été supprimé.",
+                     {{"renamed", {"A", "B"}}}},
+        FolderChange{"folder replaced by a link to another folder",
+                     [](const std::string& Root, const std::string& Scanned) {
+                         ASSERT_EQ(rename(Scanned.c_str(), (Root + "/old").c_str()), 0);
+                         MakeTwoIdenticalFiles(Root + "/other");
+                         ASSERT_EQ(symlink("other", Scanned.c_str()), 0);
+                     },
+                     "Le dossier \"%1\" n'est plus celui qui a été analysé : il a été remplacé "
+                     "depuis l'analyse. Aucun fichier n'a été supprimé, relancez l'analyse.",
+                     {{"old", {"A", "B"}}, {"other", {"A", "B"}}}},
+        FolderChange{"folder replaced by another folder of the same name",
+                     [](const std::string& Root, const std::string& Scanned) {
+                         ASSERT_EQ(rename(Scanned.c_str(), (Root + "/old").c_str()), 0);
+                         MakeTwoIdenticalFiles(Scanned);
+                     },
+                     "Le dossier \"%1\" n'est plus celui qui a été analysé : il a été remplacé "
+                     "depuis l'analyse. Aucun fichier n'a été supprimé, relancez l'analyse.",
+                     {{"old", {"A", "B"}}, {"photos", {"A", "B"}}}}),
+    [](const ::testing::TestParamInfo<FolderChange>& info) {
+        std::string name = info.param.what;
+        std::replace_if(
+            name.begin(), name.end(), [](char c) { return !isalnum(c); }, '_');
+        return name;
+    });
 
 } // namespace

@@ -78,6 +78,17 @@ TEST(DisplayText, EveryNameIsOneLineAndDistinctNamesLookDistinct) {
         {"surrogate\xED\xA0\x80", QStringLiteral("surrogate\\xED\\xA0\\x80")},
         {"cut\xE2\x82", QStringLiteral("cut\\xE2\\x82")},
         {"emoji\xF0\x9F\x93\xB7", QString::fromUtf8("emoji\xF0\x9F\x93\xB7")},
+        {"holiday\xE2\x80\xAEgpj.exe", QStringLiteral("holiday\\xE2\\x80\\xAEgpj.exe")},
+        {"lrm\xE2\x80\x8E rlm\xE2\x80\x8F",
+         QStringLiteral("lrm\\xE2\\x80\\x8E rlm\\xE2\\x80\\x8F")},
+        {"lre\xE2\x80\xAA pdf\xE2\x80\xAC",
+         QStringLiteral("lre\\xE2\\x80\\xAA pdf\\xE2\\x80\\xAC")},
+        {"lri\xE2\x81\xA6 pdi\xE2\x81\xA9",
+         QStringLiteral("lri\\xE2\\x81\\xA6 pdi\\xE2\\x81\\xA9")},
+        {"alm\xD8\x9C", QStringLiteral("alm\\xD8\\x9C")},
+        {"zw\xE2\x80\x8Bsp\xE2\x80\x8Dj", QStringLiteral("zw\\xE2\\x80\\x8Bsp\\xE2\\x80\\x8Dj")},
+        {"wj\xE2\x81\xA0 bom\xEF\xBB\xBF", QStringLiteral("wj\\xE2\\x81\\xA0 bom\\xEF\\xBB\\xBF")},
+        {"dash\xE2\x80\x90\xE2\x80\xB0", QString::fromUtf8("dash\xE2\x80\x90\xE2\x80\xB0")},
     };
     for (const auto& [bytes, shown] : cases)
         EXPECT_EQ(DisplayText(bytes), shown) << bytes;

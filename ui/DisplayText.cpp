@@ -44,9 +44,18 @@ size_t ValidSequenceLength(const std::string& Bytes, size_t At, char32_t& CodePo
     return length;
 }
 
+// Invisible format characters: the bidirectional controls, which can show a name's end before
+// its start, and the zero-width ones, which make two names look alike.
+bool IsInvisibleFormat(char32_t CodePoint) {
+    return CodePoint == 0x061C || (CodePoint >= 0x200B && CodePoint <= 0x200F) ||
+           (CodePoint >= 0x202A && CodePoint <= 0x202E) ||
+           (CodePoint >= 0x2060 && CodePoint <= 0x2064) ||
+           (CodePoint >= 0x2066 && CodePoint <= 0x2069) || CodePoint == 0xFEFF;
+}
+
 bool MustEscape(char32_t CodePoint) {
     return CodePoint < 0x20 || (CodePoint >= 0x7F && CodePoint <= 0x9F) || CodePoint == '\\' ||
-           CodePoint == 0x2028 || CodePoint == 0x2029;
+           CodePoint == 0x2028 || CodePoint == 0x2029 || IsInvisibleFormat(CodePoint);
 }
 
 void AppendEscaped(QString& Text, const std::string& Bytes, size_t At, size_t Length) {

@@ -30,13 +30,16 @@ void TForm1::Button2Click() {
             m_services.Dialogs->ShowInformation(this, NoFolderChosenText());
             return;
         }
+        const std::unique_ptr<RemovalFolder> folder = m_services.OpenRemovalFolder(dir);
+        // Nothing is removed in a folder that is not the one the scan listed.
+        if (DirList->Count() > 0)
+            folder->RequireFolder(dirIdentity);
         Button2->setEnabled(false);
         m_log->Clear();
 
         {
             const BusyCursor busy;
             const TaskbarProgressScope progressShown(*m_services.Progress);
-            const std::unique_ptr<RemovalFolder> folder = m_services.OpenRemovalFolder(dir);
             DuplicateRemover remover(*folder, m_helper);
             const DigestGroups groups =
                 GroupDigests(*md5list, [this] { m_pump->ProcessMessages(); });

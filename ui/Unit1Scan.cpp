@@ -24,6 +24,7 @@ void TForm1::Button1Click() {
         const BusyCursor busy; // back to normal before any box: it goes with this frame
         const TaskbarProgressScope progressShown(*m_services.Progress);
 
+        dirIdentity = IdentifyFolder(dir);
         bool listed = false;
         {
             // The files are listed and digested ahead on other threads; each one's line and

@@ -64,8 +64,10 @@ QString RemovalAttemptLine(const std::string& Name) {
     return QLatin1String("Suppression de ") + DisplayText(Name);
 }
 
-QString RemovalOutcomeLine(const RemovalOutcome& Outcome, const std::string& Name,
-                           const std::string& KeptName) {
+namespace {
+
+QString OutcomeLineUnderOwnName(const RemovalOutcome& Outcome, const std::string& Name,
+                                const std::string& KeptName) {
     switch (Outcome.Result) {
     case RemovalResult::Removed:
     case RemovalResult::AlreadyGone:
@@ -83,8 +85,22 @@ QString RemovalOutcomeLine(const RemovalOutcome& Outcome, const std::string& Nam
         return Kept(Name, QStringLiteral("contenu différent de ") + DisplayText(KeptName));
     case RemovalResult::ChangedDuringCheck:
         return Kept(Name, QStringLiteral("modifié pendant la vérification"));
+    case RemovalResult::NoSafeMove:
+        return Kept(Name, QStringLiteral("ce système de fichiers ne permet pas de le mettre de "
+                                         "côté sans risque avant de le supprimer"));
     case RemovalResult::UnlinkFailed:
         return Failed(Name, Reason(Outcome.ErrorCode));
     }
     return QString();
+}
+
+} // namespace
+
+QString RemovalOutcomeLine(const RemovalOutcome& Outcome, const std::string& Name,
+                           const std::string& KeptName) {
+    const QString line = OutcomeLineUnderOwnName(Outcome, Name, KeptName);
+    if (Outcome.StaysAs.empty())
+        return line;
+    return line + QStringLiteral(", renommé ") + DisplayText(Outcome.StaysAs) +
+           QStringLiteral(" car son nom a été repris entre-temps");
 }

@@ -1,8 +1,10 @@
 #include "TempFolder.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -47,4 +49,37 @@ std::string ReadWholeFile(const std::string& Path) {
 bool Exists(const std::string& Path) {
     struct stat status {};
     return lstat(Path.c_str(), &status) == 0;
+}
+
+std::vector<std::string> AllNamesIn(const std::string& Folder) {
+    std::vector<std::string> names;
+    DIR* listing = opendir(Folder.c_str());
+    if (listing == nullptr)
+        return names;
+    while (const dirent* entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::map<std::string, std::string> FilesIn(const std::string& Folder) {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : AllNamesIn(Folder)) {
+        struct stat status {};
+        const std::string path = Folder + "/" + name;
+        if (lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode))
+            files[name] = ReadWholeFile(path);
+    }
+    return files;
+}
+
+std::set<std::string> ContentsIn(const std::string& Folder) {
+    std::set<std::string> contents;
+    for (const auto& file : FilesIn(Folder))
+        contents.insert(file.second);
+    return contents;
 }

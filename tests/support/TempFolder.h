@@ -1,6 +1,9 @@
 #pragma once
 
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempFolder {
@@ -22,3 +25,9 @@ private:
 
 std::string ReadWholeFile(const std::string& Path);
 bool Exists(const std::string& Path);
+// Every name in Folder, hidden ones too, in name order.
+std::vector<std::string> AllNamesIn(const std::string& Folder);
+// Name -> content of every regular file in Folder, hidden ones too.
+std::map<std::string, std::string> FilesIn(const std::string& Folder);
+// Every distinct content held by a regular file of Folder, under any name.
+std::set<std::string> ContentsIn(const std::string& Folder);

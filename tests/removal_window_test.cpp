@@ -1,0 +1,333 @@
+// The windows between the comparison and the unlink, each opened through the folder's hooks:
+// whatever happens there, the copy that goes is the file that was compared, and the kept file
+// still holds that content under its name.
+#include "AsideNames.h"
+#include "DuplicateRemover.h"
+#include "LeaseTrust.h"
+
+#include "HookedFolder.h"
+#include "InPlaceJobs.h"
+#include "TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <climits>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <thread>
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+void SameAB(TempFolder& Folder) {
+    Folder.Write("A", "same");
+    Folder.Write("B", "same");
+}
+
+void RewriteInPlace(const std::string& Path, const std::string& Content) {
+    const int fd = open(Path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, Content.data(), Content.size(), 0), static_cast<ssize_t>(Content.size()));
+    close(fd);
+}
+
+void Exchange(const std::string& Left, const std::string& Right) {
+    ASSERT_EQ(renameat2(AT_FDCWD, Left.c_str(), AT_FDCWD, Right.c_str(), RENAME_EXCHANGE), 0);
+}
+
+enum class When { AfterCopyMoved, BeforeNameChecks };
+
+struct Window {
+    const char* what;
+    TLeaseRequest lease;
+    std::optional<bool> leasesProve;
+    When when;
+    // Private: the name the copy was moved to.
+    std::function<void(TempFolder&, const std::string& Private)> change;
+    RemovalOutcome expected;
+    Files expectedFiles; // every file of the folder afterwards, hidden ones too
+};
+
+void PrintTo(const Window& Tested, std::ostream* Out) {
+    *Out << Tested.what;
+}
+
+class AttemptWindow : public ::testing::TestWithParam<Window> {};
+
+TEST_P(AttemptWindow, TheCopyGoesOnlyIfNothingChanged) {
+    const Window& tested = GetParam();
+    TempFolder folder;
+    SameAB(folder);
+    HookedFolder hooked(folder.Path(), tested.lease);
+    hooked.LeasesProve = tested.leasesProve;
+    std::function<void()>& hook =
+        tested.when == When::AfterCopyMoved ? hooked.AfterCopyMoved : hooked.BeforeNameChecks;
+    bool ran = false;
+    hook = [&] {
+        ran = true;
+        tested.change(folder, folder / hooked.Moves.front().second);
+    };
+    InPlaceJobs jobs;
+    EXPECT_EQ(DuplicateRemover(hooked, jobs).Attempt("B", "A"), tested.expected);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(FilesIn(folder.Path()), tested.expectedFiles);
+}
+
+const RemovalOutcome kChanged{RemovalResult::ChangedDuringCheck};
+const RemovalOutcome kRemoved{RemovalResult::Removed};
+
+void Unchanged(TempFolder&, const std::string&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    BeforeTheUnlink, AttemptWindow,
+    ::testing::Values(
+        Window{"nothing changes", TLeaseRequest::Try, std::nullopt, When::AfterCopyMoved, Unchanged,
+               kRemoved, Files{{"A", "same"}}},
+        Window{"nothing changes without a lease", TLeaseRequest::Skip, std::nullopt,
+               When::AfterCopyMoved, Unchanged, kRemoved, Files{{"A", "same"}}},
+        Window{"nothing changes under untrusted leases", TLeaseRequest::Try, false,
+               When::AfterCopyMoved, Unchanged, kRemoved, Files{{"A", "same"}}},
+        Window{"copy swapped under its private name", TLeaseRequest::Try, std::nullopt,
+               When::AfterCopyMoved,
+               [](TempFolder& f, const std::string& Private) {
+                   f.Write("other", "diff");
+                   Exchange(f / "other", Private);
+               },
+               kChanged, Files{{"A", "same"}, {"B", "diff"}, {"other", "same"}}},
+        Window{"copy swapped just before the name checks", TLeaseRequest::Skip, std::nullopt,
+               When::BeforeNameChecks,
+               [](TempFolder& f, const std::string& Private) {
+                   f.Write("other", "same");
+                   Exchange(f / "other", Private);
+               },
+               kChanged, Files{{"A", "same"}, {"B", "same"}, {"other", "same"}}},
+        Window{"kept file moved away", TLeaseRequest::Try, std::nullopt, When::AfterCopyMoved,
+               [](TempFolder& f, const std::string&) {
+                   rename((f / "A").c_str(), (f / "moved").c_str());
+               },
+               kChanged, Files{{"B", "same"}, {"moved", "same"}}},
+        Window{"kept file replaced by an equal file just before the name checks",
+               TLeaseRequest::Try, std::nullopt, When::BeforeNameChecks,
+               [](TempFolder& f, const std::string&) {
+                   f.Write("new", "same");
+                   rename((f / "new").c_str(), (f / "A").c_str());
+               },
+               kChanged, Files{{"A", "same"}, {"B", "same"}}},
+        Window{
+            "kept file moved onto the copy's name", TLeaseRequest::Try, std::nullopt,
+            When::AfterCopyMoved,
+            [](TempFolder& f, const std::string&) { rename((f / "A").c_str(), (f / "B").c_str()); },
+            RemovalOutcome{RemovalResult::ChangedDuringCheck, 0, "B (conservé 1)"},
+            Files{{"B", "same"}, {"B (conservé 1)", "same"}}},
+        Window{"copy's name taken by a new file", TLeaseRequest::Try, std::nullopt,
+               When::BeforeNameChecks,
+               [](TempFolder& f, const std::string&) {
+                   f.Write("B", "diff");
+                   rename((f / "A").c_str(), (f / "moved").c_str());
+               },
+               RemovalOutcome{RemovalResult::ChangedDuringCheck, 0, "B (conservé 1)"},
+               Files{{"B", "diff"}, {"B (conservé 1)", "same"}, {"moved", "same"}}},
+        Window{"kept file rewritten in place without a lease", TLeaseRequest::Skip, std::nullopt,
+               When::AfterCopyMoved,
+               [](TempFolder& f, const std::string&) { RewriteInPlace(f / "A", "sama"); }, kChanged,
+               Files{{"A", "sama"}, {"B", "same"}}},
+        Window{"copy rewritten in place without a lease", TLeaseRequest::Skip, std::nullopt,
+               When::AfterCopyMoved,
+               [](TempFolder&, const std::string& Private) { RewriteInPlace(Private, "samf"); },
+               kChanged, Files{{"A", "same"}, {"B", "samf"}}}),
+    [](const ::testing::TestParamInfo<Window>& info) {
+        std::string name = info.param.what;
+        for (char& c : name)
+            if (!isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+TEST(AttemptMove, RefusedWhenTheFileSystemCannotPromiseNotToReplace) {
+    struct NoNoReplace : RemovalFolder {
+        using RemovalFolder::RemovalFolder;
+        int MoveEntry(const std::string&, const std::string&) override { return EINVAL; }
+    };
+    TempFolder folder;
+    SameAB(folder);
+    NoNoReplace refusing(folder.Path());
+    InPlaceJobs jobs;
+    EXPECT_EQ(DuplicateRemover(refusing, jobs).Attempt("B", "A"),
+              RemovalOutcome{RemovalResult::NoSafeMove});
+    EXPECT_EQ(FilesIn(folder.Path()), (Files{{"A", "same"}, {"B", "same"}}));
+}
+
+TEST(AttemptMove, FailureIsReportedAsTheRemovalsAndNothingMoves) {
+    struct Refusing : RemovalFolder {
+        using RemovalFolder::RemovalFolder;
+        int MoveEntry(const std::string&, const std::string&) override { return EACCES; }
+    };
+    TempFolder folder;
+    SameAB(folder);
+    Refusing refusing(folder.Path());
+    InPlaceJobs jobs;
+    EXPECT_EQ(DuplicateRemover(refusing, jobs).Attempt("B", "A"),
+              (RemovalOutcome{RemovalResult::UnlinkFailed, EACCES}));
+    EXPECT_EQ(FilesIn(folder.Path()), (Files{{"A", "same"}, {"B", "same"}}));
+}
+
+TEST(AttemptMove, UnlinkRefusedPutsTheCopyBack) {
+    struct Refusing : HookedFolder {
+        using HookedFolder::HookedFolder;
+        int RemoveEntry(const std::string&) override { return EBUSY; }
+    };
+    TempFolder folder;
+    SameAB(folder);
+    Refusing refusing(folder.Path());
+    InPlaceJobs jobs;
+    EXPECT_EQ(DuplicateRemover(refusing, jobs).Attempt("B", "A"),
+              (RemovalOutcome{RemovalResult::UnlinkFailed, EBUSY}));
+    ASSERT_EQ(refusing.Moves.size(), 2u);
+    EXPECT_EQ(refusing.Moves[1], std::make_pair(refusing.Moves[0].second, std::string("B")));
+    EXPECT_EQ(FilesIn(folder.Path()), (Files{{"A", "same"}, {"B", "same"}}));
+}
+
+// Hands the turn between a scheduler and two attempts running on threads of their own, so that
+// the attempts' steps can be interleaved in a chosen order.
+class Turns {
+public:
+    static constexpr int kScheduler = -1;
+    void Wait(int Who) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_turn == Who; });
+    }
+    void Give(int Who) {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_turn = Who;
+        }
+        m_changed.notify_all();
+    }
+    // Gives Who the turn and waits until it hands it back.
+    void Step(int Who) {
+        Give(Who);
+        Wait(kScheduler);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_turn = kScheduler;
+};
+
+// Two passes over one folder, each keeping the file the other removes. Each attempt pauses at
+// its four windows; Schedule says which attempt runs its next stretch, for every order of the
+// two attempts' five stretches.
+TEST(TwoPasses, InEveryInterleavingAtMostOneRemovesAndTheContentStays) {
+    const int kStretches = 5;
+    int orders = 0;
+    for (unsigned mask = 0; mask < (1u << (2 * kStretches)); ++mask) {
+        if (__builtin_popcount(mask) != kStretches)
+            continue;
+        ++orders;
+        TempFolder folder;
+        SameAB(folder);
+        Turns turns;
+        RemovalOutcome outcomes[2] = {{RemovalResult::AlreadyGone}, {RemovalResult::AlreadyGone}};
+        bool done[2] = {false, false};
+        auto pass = [&](int Who, const char* Name, const char* Kept) {
+            turns.Wait(Who);
+            HookedFolder hooked(folder.Path());
+            const auto pause = [&turns, Who] {
+                turns.Give(Turns::kScheduler);
+                turns.Wait(Who);
+            };
+            hooked.BeforeFinalCheck = pause;
+            hooked.AfterCopyMoved = pause;
+            hooked.BeforeNameChecks = pause;
+            hooked.BeforeUnlink = pause;
+            InPlaceJobs jobs;
+            outcomes[Who] = DuplicateRemover(hooked, jobs).Attempt(Name, Kept);
+            done[Who] = true;
+            turns.Give(Turns::kScheduler);
+        };
+        std::thread first(pass, 0, "B", "A");
+        std::thread second(pass, 1, "A", "B");
+        for (int step = 0; step < 2 * kStretches; ++step) {
+            const int who = (mask >> step) & 1;
+            if (!done[who])
+                turns.Step(who);
+        }
+        for (int who = 0; who < 2; ++who)
+            while (!done[who])
+                turns.Step(who);
+        first.join();
+        second.join();
+
+        const bool bothRemoved = outcomes[0].Result == RemovalResult::Removed &&
+                                 outcomes[1].Result == RemovalResult::Removed;
+        EXPECT_FALSE(bothRemoved) << "order " << mask;
+        const Files files = FilesIn(folder.Path());
+        EXPECT_FALSE(files.empty()) << "order " << mask;
+        for (const auto& [name, content] : files) {
+            EXPECT_EQ(content, "same") << "order " << mask;
+            EXPECT_NE(name[0], '.') << "order " << mask << ": left under " << name;
+        }
+    }
+    EXPECT_EQ(orders, 252);
+}
+
+TEST(AsideNames, PrivateNamesAreHiddenShortAndDistinct) {
+    const std::string first = PrivateCopyName(1), second = PrivateCopyName(2);
+    EXPECT_EQ(first[0], '.');
+    EXPECT_NE(first.find("doublon"), std::string::npos);
+    EXPECT_NE(first.find(std::to_string(getpid())), std::string::npos);
+    EXPECT_NE(first, second);
+    EXPECT_LE(PrivateCopyName(ULONG_MAX).size(), static_cast<size_t>(NAME_MAX));
+}
+
+TEST(AsideNames, KeptCopyNamesKeepTheExtensionAndFit) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"photo.jpg", "photo (conservé 1).jpg"},
+        {"README", "README (conservé 1)"},
+        {"archive.tar.gz", "archive.tar (conservé 1).gz"},
+        {"notes.une-extension-trop-longue", "notes.une-extension-trop-longue (conservé 1)"},
+    };
+    for (const auto& [name, kept] : cases)
+        EXPECT_EQ(KeptCopyName(name, 1), kept) << name;
+
+    // 'é' is two bytes: the cut must not fall between them.
+    std::string longName;
+    while (longName.size() < 250)
+        longName += "é";
+    longName += ".jpg";
+    const std::string kept = KeptCopyName(longName, 12);
+    EXPECT_LE(kept.size(), static_cast<size_t>(NAME_MAX));
+    const std::string tail = " (conservé 12).jpg";
+    ASSERT_GT(kept.size(), tail.size());
+    EXPECT_EQ(kept.substr(kept.size() - tail.size()), tail);
+    const std::string stem = kept.substr(0, kept.size() - tail.size());
+    EXPECT_EQ(stem.size() % 2, 0u);
+    EXPECT_EQ(longName.compare(0, stem.size(), stem), 0);
+}
+
+TEST(LeaseTrust, OnlyLocalFileSystemsThatSeeEveryWriter) {
+    const std::pair<uint64_t, bool> cases[] = {
+        {EXT4_SUPER_MAGIC, true},       {XFS_SUPER_MAGIC, true},
+        {BTRFS_SUPER_MAGIC, true},      {TMPFS_MAGIC, true},
+        {MSDOS_SUPER_MAGIC, true},      {EXFAT_SUPER_MAGIC, true},
+        {FUSE_SUPER_MAGIC, false},      {NFS_SUPER_MAGIC, false},
+        {SMB_SUPER_MAGIC, false},       {V9FS_MAGIC, false},
+        {CEPH_SUPER_MAGIC, false},      {OVERLAYFS_SUPER_MAGIC, false},
+        {0xFF534D42 /* cifs */, false}, {0x12345678, false},
+    };
+    for (const auto& [type, trusted] : cases)
+        EXPECT_EQ(LeasesSeeEveryWriter(type), trusted) << std::hex << type;
+}
+
+} // namespace
