@@ -3,7 +3,6 @@
 #include "AsideNames.h"
 #include "DeleteFile.h"
 #include "FileErrors.h"
-#include "LargeFiles.h"
 #include "LongJobRunner.h"
 #include "RemovalFolder.h"
 
@@ -45,16 +44,20 @@ int32_t ReadSide(TFileStream& Stream, char* Buffer, RemovalResult IfItFails) {
     }
 }
 
-// True when both streams hold the same bytes; a read error raises ReadFailure.
-bool SameContent(TFileStream& Copy, TFileStream& KeptFile) {
+// True when both streams hold the same Size bytes and end there; a read error raises
+// ReadFailure. A file that delivers more than its size (one that grows, or a pseudo-file that
+// says 0) is never taken for a copy.
+bool SameContent(TFileStream& Copy, TFileStream& KeptFile, int64_t Size) {
     std::vector<char> copyBytes(kChunk), keptBytes(kChunk);
-    for (;;) {
+    for (int64_t compared = 0;;) {
         const int32_t copyGot = ReadSide(Copy, copyBytes.data(), RemovalResult::CopyUnreadable);
         const int32_t keptGot = ReadSide(KeptFile, keptBytes.data(), RemovalResult::KeptUnreadable);
-        if (copyGot != keptGot || std::memcmp(copyBytes.data(), keptBytes.data(), copyGot) != 0)
+        compared += copyGot;
+        if (copyGot != keptGot || compared > Size ||
+            std::memcmp(copyBytes.data(), keptBytes.data(), copyGot) != 0)
             return false;
         if (copyGot < kChunk)
-            return true;
+            return compared == Size;
     }
 }
 
@@ -80,11 +83,7 @@ RemovalOutcome DuplicateRemover::Attempt(const std::string& Name, const std::str
     if (IsWriteProtected(entry))
         return {RemovalResult::WriteProtected};
 
-    struct stat target {};
-    const bool large = m_folder.StatEntry(Name, target, /*FollowLinks=*/true) == 0 &&
-                       target.st_size >= kLongJobFileSize;
-    if (!large)
-        return VerifyAndRemove(Name, entry, KeptName);
+    // Whatever size a file claims, its bytes are compared away from the window's thread.
     RemovalOutcome outcome{RemovalResult::ChangedDuringCheck};
     m_longJobs.Run([&] { outcome = VerifyAndRemove(Name, entry, KeptName); });
     return outcome;
@@ -111,7 +110,8 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
         return {RemovalResult::SameFile};
 
     try {
-        if (copyStatus.st_size != keptStatus.st_size || !SameContent(*copy, *kept))
+        if (copyStatus.st_size != keptStatus.st_size ||
+            !SameContent(*copy, *kept, copyStatus.st_size))
             return {RemovalResult::DifferentContent};
     } catch (const ReadFailure& failure) {
         return failure.outcome;
@@ -157,7 +157,7 @@ RemovalOutcome DuplicateRemover::CheckMovedCopy(const std::string& PrivateName,
         Copy.ReadAgainFromStart();
         KeptFile.ReadAgainFromStart();
         try {
-            if (!SameContent(Copy, KeptFile))
+            if (!SameContent(Copy, KeptFile, Copy.StatusAtOpen().st_size))
                 return {RemovalResult::ChangedDuringCheck};
         } catch (const ReadFailure& failure) {
             return failure.outcome;

@@ -217,7 +217,7 @@ TEST(AttemptUnlink, FailureIsReportedWithItsReasonAndTheCopyStays) {
     EXPECT_TRUE(Exists(folder / "B"));
 }
 
-TEST(AttemptLargeFile, IsComparedAsALongJobAndByteForByte) {
+TEST(AttemptComparison, EveryOneIsALongJobAndByteForByte) {
     std::string big(9 << 20, 'x');
     std::string almost = big;
     almost[5 << 20] = 'z';
@@ -225,12 +225,16 @@ TEST(AttemptLargeFile, IsComparedAsALongJobAndByteForByte) {
     folder.Write("A", big);
     folder.Write("B", big);
     folder.Write("C", almost);
+    folder.Write("small", "s");
+    folder.Write("small copy", "s");
     RemovalFolder removalFolder(folder.Path());
     InPlaceJobs jobs;
     DuplicateRemover remover(removalFolder, jobs);
     EXPECT_EQ(remover.Attempt("C", "A"), RemovalOutcome{RemovalResult::DifferentContent});
     EXPECT_EQ(remover.Attempt("B", "A"), RemovalOutcome{RemovalResult::Removed});
-    EXPECT_EQ(jobs.Runs, 2);
+    EXPECT_EQ(remover.Attempt("small copy", "small"), RemovalOutcome{RemovalResult::Removed});
+    // Whatever size a file claims, its bytes are never compared on the caller's thread.
+    EXPECT_EQ(jobs.Runs, 3);
     EXPECT_TRUE(Exists(folder / "C"));
     EXPECT_FALSE(Exists(folder / "B"));
 }
