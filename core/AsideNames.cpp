@@ -1,8 +1,12 @@
 #include "AsideNames.h"
 
+#include "NumberText.h"
+
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cstdint>
 
 namespace {
 
@@ -15,7 +19,12 @@ bool IsContinuationByte(char Byte) {
 } // namespace
 
 std::string PrivateCopyName(unsigned long Counter) {
-    return ".vostrane-doublon-vérifié-" + std::to_string(getpid()) + "-" + std::to_string(Counter);
+    // A random part as well, so that no other process can tell the name in advance.
+    uint64_t random = 0;
+    if (getrandom(&random, sizeof random, 0) != sizeof random)
+        random = static_cast<uint64_t>(Counter) * 0x9E3779B97F4A7C15u;
+    return ".vostrane-doublon-vérifié-" + std::to_string(getpid()) + "-" + std::to_string(Counter) +
+           "-" + IntToHex(random, 16);
 }
 
 std::string KeptCopyName(const std::string& Name, int Counter) {

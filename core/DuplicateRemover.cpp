@@ -3,6 +3,7 @@
 #include "AsideNames.h"
 #include "DeleteFile.h"
 #include "FileErrors.h"
+#include "LeaseTrust.h"
 #include "LongJobRunner.h"
 #include "RemovalFolder.h"
 
@@ -151,8 +152,10 @@ RemovalOutcome DuplicateRemover::CheckMovedCopy(const std::string& PrivateName,
         return {RemovalResult::ChangedDuringCheck};
 
     // Where a lease proves nothing, the bytes are compared again, now that the copy is aside.
-    const bool leasesProve =
-        m_folder.LeasesProveUnchanged() && Copy.HasLease() && KeptFile.HasLease();
+    // A file reached through a link may lie on another file system than its folder.
+    const bool leasesProve = m_folder.LeasesProveUnchanged() && Copy.HasLease() &&
+                             KeptFile.HasLease() && LeasesSeeEveryWriterOn(Copy.Handle()) &&
+                             LeasesSeeEveryWriterOn(KeptFile.Handle());
     if (!leasesProve) {
         Copy.ReadAgainFromStart();
         KeptFile.ReadAgainFromStart();
@@ -178,7 +181,12 @@ RemovalOutcome DuplicateRemover::CheckMovedCopy(const std::string& PrivateName,
                            SameFile(keptByName, KeptFile.StatusAtOpen()) &&
                            fstat(KeptFile.Handle(), &keptNow) == 0 && keptNow.st_nlink >= 1 &&
                            Copy.Untouched() && KeptFile.Untouched();
-    return {unchanged ? RemovalResult::Removed : RemovalResult::ChangedDuringCheck};
+    if (!unchanged)
+        return {RemovalResult::ChangedDuringCheck};
+    // Made read-only while it was checked: refused as it would have been at the start.
+    if (IsWriteProtected(privateEntry))
+        return {RemovalResult::WriteProtected};
+    return {RemovalResult::Removed};
 }
 
 // Moves the copy back under Name, never over an entry; when Name was taken meanwhile, under a
