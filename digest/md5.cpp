@@ -63,18 +63,18 @@ void MD5Decode(PUINT4Array Output, const uint8_t* Input, unsigned Len) {
 }
 
 // The auxiliary functions, in forms with the same values as the RFC's that leave the step's
-// dependency on b as short as possible: _F and _I need two operations after b, _G and _H one.
-inline UINT4 _F(UINT4 x, UINT4 y, UINT4 z) {
+// dependency on b as short as possible: F and I need two operations after b, G and H one.
+inline UINT4 F(UINT4 x, UINT4 y, UINT4 z) {
     return z ^ (x & (y ^ z));
 }
 // The two halves never share a bit, so adding them equals or-ing them.
-inline UINT4 _G(UINT4 x, UINT4 y, UINT4 z) {
+inline UINT4 G(UINT4 x, UINT4 y, UINT4 z) {
     return (y & ~z) + (x & z);
 }
-inline UINT4 _H(UINT4 x, UINT4 y, UINT4 z) {
+inline UINT4 H(UINT4 x, UINT4 y, UINT4 z) {
     return x ^ (y ^ z);
 }
-inline UINT4 _I(UINT4 x, UINT4 y, UINT4 z) {
+inline UINT4 I(UINT4 x, UINT4 y, UINT4 z) {
     return y ^ (x | ~z);
 }
 
@@ -84,16 +84,16 @@ inline UINT4 ROTATE_LEFT(UINT4 x, int n) {
 
 // a + x + ac does not wait for b, so it is summed first.
 inline void FF(UINT4& a, UINT4 b, UINT4 c, UINT4 d, UINT4 x, int s, UINT4 ac) {
-    a = b + ROTATE_LEFT(a + x + ac + _F(b, c, d), s);
+    a = b + ROTATE_LEFT(a + x + ac + F(b, c, d), s);
 }
 inline void GG(UINT4& a, UINT4 b, UINT4 c, UINT4 d, UINT4 x, int s, UINT4 ac) {
-    a = b + ROTATE_LEFT(a + x + ac + _G(b, c, d), s);
+    a = b + ROTATE_LEFT(a + x + ac + G(b, c, d), s);
 }
 inline void HH(UINT4& a, UINT4 b, UINT4 c, UINT4 d, UINT4 x, int s, UINT4 ac) {
-    a = b + ROTATE_LEFT(a + x + ac + _H(b, c, d), s);
+    a = b + ROTATE_LEFT(a + x + ac + H(b, c, d), s);
 }
 inline void II(UINT4& a, UINT4 b, UINT4 c, UINT4 d, UINT4 x, int s, UINT4 ac) {
-    a = b + ROTATE_LEFT(a + x + ac + _I(b, c, d), s);
+    a = b + ROTATE_LEFT(a + x + ac + I(b, c, d), s);
 }
 
 void MD5Transform(PArray4UINT4 State, PArray64Byte Buffer) {

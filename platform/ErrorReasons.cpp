@@ -38,7 +38,6 @@ std::string FrenchErrorReason(int ErrorCode) {
     case EBUSY:
         return "Le périphérique ou la ressource est occupé.";
     case EOVERFLOW:
-        return "Le fichier est trop volumineux.";
     case EFBIG:
         return "Le fichier est trop volumineux.";
     case ENXIO:

@@ -1,14 +1,15 @@
 #include "NumberText.h"
 
+const char kHexDigits[17] = "0123456789ABCDEF";
+
 std::string IntToStr(int64_t Value) {
     return std::to_string(Value);
 }
 
 std::string IntToHex(uint64_t Value, int Digits) {
-    static const char kDigits[] = "0123456789ABCDEF";
     std::string text;
     do {
-        text.insert(text.begin(), kDigits[Value & 0xF]);
+        text.insert(text.begin(), kHexDigits[Value & 0xF]);
         Value >>= 4;
     } while (Value != 0);
     if (static_cast<int>(text.size()) < Digits)

@@ -2,6 +2,7 @@
 #include "FileStream.h"
 #include "md5.h"
 
+#include "Eventually.h"
 #include "TempFolder.h"
 #include "WriterProcess.h"
 
@@ -89,8 +90,7 @@ TEST(FileStreamRead, WriterArrivingMidReadRaisesInsteadOfATornDigest) {
     ASSERT_EQ(stream->Read(buffer, sizeof buffer), 4096);
     // The writer's open waits on our lease; the kernel's signal must not end this process.
     WriterProcess writer(path);
-    usleep(100 * 1000);
-    EXPECT_FALSE(stream->Untouched());
+    EXPECT_TRUE(Eventually([&] { return !stream->Untouched(); }));
     try {
         while (stream->Read(buffer, sizeof buffer) != 0) {
         }

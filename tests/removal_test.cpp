@@ -1,4 +1,6 @@
+#include "Eventually.h"
 #include "FormHarness.h"
+#include "HookedFolder.h"
 #include "ScanState.h"
 #include "TempFolder.h"
 #include "WriterProcess.h"
@@ -54,37 +56,13 @@ QStringList Attempts(const QString& Name, const QString& Outcome, int Times) {
     return lines;
 }
 
-// A removal folder whose hooks run at chosen points of each attempt.
-class HookedFolder : public RemovalFolder {
-public:
-    HookedFolder(const std::string& Path, TLeaseRequest Lease)
-        : RemovalFolder(Path), m_lease(Lease) {}
-    std::function<void()> BeforeFinalCheck; // runs once, between the comparison and the removal
-
-    int StatEntry(const std::string& Name, struct stat& Status, bool FollowLinks) override {
-        // The final check is the only place that looks names up through links after opening.
-        if (FollowLinks && m_opened && BeforeFinalCheck) {
-            const std::function<void()> hook = std::move(BeforeFinalCheck);
-            BeforeFinalCheck = nullptr;
-            hook();
-        }
-        return RemovalFolder::StatEntry(Name, Status, FollowLinks);
-    }
-    std::unique_ptr<TFileStream> OpenFile(const std::string& Name) override {
-        m_opened = true;
-        return std::make_unique<TFileStream>(m_fd, Name, m_path + "/" + Name, m_lease);
-    }
-
-private:
-    TLeaseRequest m_lease;
-    bool m_opened = false;
-};
-
 // The next removal pass works through a HookedFolder.
-void HookRemovalFolder(FormHarness& Harness, TLeaseRequest Lease, std::function<void()> Hook) {
+void HookRemovalFolder(FormHarness& Harness, TLeaseRequest Lease,
+                       std::function<void(HookedFolder&)> Hook) {
     Harness.OpenRemovalFolder = [Lease, Hook](const std::string& Path) {
         auto hooked = std::make_unique<HookedFolder>(Path, Lease);
-        hooked->BeforeFinalCheck = Hook;
+        HookedFolder& folder = *hooked;
+        hooked->BeforeFinalCheck = [Hook, &folder] { Hook(folder); };
         return hooked;
     };
 }
@@ -181,6 +159,10 @@ void Write(TempFolder& Folder, const char* Name, const char* Content) {
 void SameAB(TempFolder& Folder) {
     Write(Folder, "A", "same");
     Write(Folder, "B", "same");
+}
+
+void PrintTo(const Fault& Case, std::ostream* Out) {
+    *Out << Case.what;
 }
 
 class RemovalFault : public Removal, public ::testing::WithParamInterface<Fault> {};
@@ -312,8 +294,9 @@ TEST_F(Removal, NameSwappedAfterTheComparisonIsKept) {
     SameAB(folder);
     harness.Scan(folder.Path());
     folder.Write("other", "diff");
-    HookRemovalFolder(harness, TLeaseRequest::Try,
-                      [&] { rename((folder / "other").c_str(), (folder / "B").c_str()); });
+    HookRemovalFolder(harness, TLeaseRequest::Try, [&](HookedFolder&) {
+        rename((folder / "other").c_str(), (folder / "B").c_str());
+    });
     harness.Form.Button2Click();
     EXPECT_EQ(harness.Lines(),
               Attempts("B", QStringLiteral("Conservé : B (modifié pendant la vérification)"), 1) +
@@ -325,7 +308,8 @@ TEST_F(Removal, NameSwappedAfterTheComparisonIsKept) {
 TEST_F(Removal, WithoutALeaseAChangeAfterTheComparisonIsSeen) {
     SameAB(folder);
     harness.Scan(folder.Path());
-    HookRemovalFolder(harness, TLeaseRequest::Skip, [&] { folder.Write("A", "sam"); });
+    HookRemovalFolder(harness, TLeaseRequest::Skip,
+                      [&](HookedFolder&) { folder.Write("A", "sam"); });
     harness.Form.Button2Click();
     EXPECT_EQ(harness.Lines(),
               Attempts("B", QStringLiteral("Conservé : B (modifié pendant la vérification)"), 1) +
@@ -337,10 +321,11 @@ TEST_F(Removal, WriterArrivingDuringTheCheckBreaksTheLeaseAndTheCopyStays) {
     SameAB(folder);
     harness.Scan(folder.Path());
     std::unique_ptr<WriterProcess> writer;
-    HookRemovalFolder(harness, TLeaseRequest::Try, [&] {
+    HookRemovalFolder(harness, TLeaseRequest::Try, [&](HookedFolder& hooked) {
         // Its open waits on our lease; the break is what the check must see.
         writer = std::make_unique<WriterProcess>(folder / "B");
-        usleep(100 * 1000);
+        TFileStream& copy = *hooked.Opened.front();
+        ASSERT_TRUE(Eventually([&] { return !copy.Untouched(); }));
     });
     harness.Form.Button2Click();
     EXPECT_EQ(harness.Lines().mid(0, 2),

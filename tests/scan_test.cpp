@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,7 +122,7 @@ TEST(Scan, CancellingBeforeAnyChoiceListsTheRoot) {
     struct RootRefused : SortedListing {
         int FindFirst(const std::string& Path, int, TSearchRec&) override {
             ListedPaths.push_back(Path);
-            return 2;
+            return EACCES;
         }
     } refusing;
     TForm1 form({&harness.Dialogs, &refusing, harness.OpenRemovalFolder});

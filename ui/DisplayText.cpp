@@ -1,5 +1,7 @@
 #include "DisplayText.h"
 
+#include "NumberText.h"
+
 namespace {
 
 bool IsPlainAscii(const std::string& Bytes) {
@@ -48,12 +50,11 @@ bool MustEscape(char32_t CodePoint) {
 }
 
 void AppendEscaped(QString& Text, const std::string& Bytes, size_t At, size_t Length) {
-    static const char kDigits[] = "0123456789ABCDEF";
     for (size_t i = At; i < At + Length; ++i) {
         const unsigned char byte = static_cast<unsigned char>(Bytes[i]);
         Text += QLatin1String("\\x");
-        Text += QLatin1Char(kDigits[byte >> 4]);
-        Text += QLatin1Char(kDigits[byte & 0xF]);
+        Text += QLatin1Char(kHexDigits[byte >> 4]);
+        Text += QLatin1Char(kHexDigits[byte & 0xF]);
     }
 }
 

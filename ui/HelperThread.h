@@ -1,27 +1,23 @@
 #pragma once
 
-#include <sys/types.h>
+#include "LongJobRunner.h"
 
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
 
-// Files are read at a few hundred MB/s: from this size on, digesting or comparing one takes long
-// enough to go to the helper thread.
-constexpr off_t kHelperFileSize = 4 << 20;
-
 // One long-lived thread for work too long to do between two turns of the event loop.
-class HelperThread {
+class HelperThread final : public LongJobRunner {
 public:
     HelperThread();
-    ~HelperThread();
+    ~HelperThread() override;
     HelperThread(const HelperThread&) = delete;
     HelperThread& operator=(const HelperThread&) = delete;
 
     // Runs Job on the helper thread while the calling (UI) thread keeps handling events; returns
     // when Job has ended, rethrowing on the calling thread whatever Job threw.
-    void Run(const std::function<void()>& Job);
+    void Run(const std::function<void()>& Job) override;
 
 private:
     void Loop();

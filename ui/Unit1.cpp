@@ -17,7 +17,7 @@ TFormServices TFormServices::Real() {
             [](const std::string& Path) { return std::make_unique<RemovalFolder>(Path); }};
 }
 
-TForm1::TForm1(TFormServices Services) : m_services(Services) {
+TForm1::TForm1(TFormServices Services) : m_services(std::move(Services)) {
     CreateControls();
     m_log = std::make_unique<LogWriter>(*Memo1);
     m_pump = std::make_unique<MessagePump>(*m_log);

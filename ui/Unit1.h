@@ -36,11 +36,11 @@ public:
     explicit TForm1(TFormServices Services = TFormServices::Real());
     ~TForm1() override;
 
-    QFrame* Panel1;
-    QLabel* Label1;
-    QPushButton* Button1;
-    QPlainTextEdit* Memo1;
-    QPushButton* Button2;
+    QFrame* Panel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QPushButton* Button2 = nullptr;
 
 public slots:
     void Button1Click();

@@ -1,5 +1,7 @@
 #include "Unit1.h"
 
+#include "UserTexts.h"
+
 #include <QFrame>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -9,7 +11,7 @@
 // The window as laid out at 96 dpi; Qt scales these logical pixels to the screen.
 void TForm1::CreateControls() {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Vostrane"));
+    setWindowTitle(WindowCaption());
     QFont formFont(QStringLiteral("Tahoma"));
     formFont.setPixelSize(11);
     setFont(formFont);
@@ -20,20 +22,16 @@ void TForm1::CreateControls() {
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setFixedHeight(129);
 
-    Label1 = new QLabel(
-        QStringLiteral("Ce logiciel permet de détecter et de supprimer les doublons dans un "
-                       "répertoire d'images"),
-        Panel1);
+    Label1 = new QLabel(Label1Caption(), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->move(48, 58);
     Label1->adjustSize(); // grows with its caption, whatever font stands in for Tahoma
 
-    Button1 = new QPushButton(
-        QStringLiteral("Ouvrir le répertoire d'images et en détecter les doublons"), Panel1);
+    Button1 = new QPushButton(Button1Caption(), Panel1);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(568, 15, 401, 38);
 
-    Button2 = new QPushButton(QStringLiteral("Supprimer les doublons du dossier"), Panel1);
+    Button2 = new QPushButton(Button2Caption(), Panel1);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(568, 72, 401, 33);
 

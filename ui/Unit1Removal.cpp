@@ -2,19 +2,18 @@
 
 #include "BusyCursor.h"
 #include "DigestGroups.h"
-#include "DisplayText.h"
 #include "DuplicateRemover.h"
 #include "RemovalFolder.h"
 #include "ScanState.h"
 #include "UserDialogs.h"
+#include "UserTexts.h"
 
 #include <QPushButton>
 
 void TForm1::Button2Click() {
     RunCommand([this] {
         if (dir.empty()) {
-            m_services.Dialogs->ShowInformation(
-                this, QStringLiteral("Erreur ! Veuillez sélectionner un répertoire d'abord !"));
+            m_services.Dialogs->ShowInformation(this, NoFolderChosenText());
             return;
         }
         Button2->setEnabled(false);
@@ -24,12 +23,9 @@ void TForm1::Button2Click() {
             const BusyCursor busy;
             const std::unique_ptr<RemovalFolder> folder = m_services.OpenRemovalFolder(dir);
             DuplicateRemover remover(*folder, m_helper);
+            const DigestGroups groups =
+                GroupDigests(*md5list, [this] { m_pump->ProcessMessages(); });
             const int count = md5list->Count();
-            DigestGroups groups;
-            for (int index = 0; index < count; ++index) {
-                groups.Add((*md5list)[index]);
-                m_pump->ProcessMessages();
-            }
             // For each entry, every later member of its group: a group of m entries gives
             // m x (m - 1) attempts, of which the first on each surplus copy removes it.
             for (int i = 0; i < count; ++i) {
@@ -37,16 +33,17 @@ void TForm1::Button2Click() {
                 const std::string& keptName = (*DirList)[group.front()];
                 for (size_t member = 1; member < group.size(); ++member) {
                     const std::string& name = (*DirList)[group[member]];
-                    m_log->Append(QLatin1String("Suppression de ") + DisplayText(name));
-                    const std::string outcome = remover.Attempt(name, keptName);
-                    if (!outcome.empty())
-                        m_log->Append(DisplayText(outcome));
+                    m_log->Append(RemovalAttemptLine(name));
+                    const QString outcome =
+                        RemovalOutcomeLine(remover.Attempt(name, keptName), name, keptName);
+                    if (!outcome.isEmpty())
+                        m_log->Append(outcome);
                     m_pump->ProcessMessages();
                 }
             }
         }
         m_log->Flush();
-        m_services.Dialogs->ShowInformation(this, QStringLiteral("Terminé !"));
+        m_services.Dialogs->ShowInformation(this, DoneText());
         Button2->setEnabled(true);
     });
 }

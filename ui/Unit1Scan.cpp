@@ -2,11 +2,10 @@
 
 #include "BusyCursor.h"
 #include "DigestGroups.h"
-#include "DisplayText.h"
 #include "FolderListing.h"
-#include "NumberText.h"
 #include "ScanState.h"
 #include "UserDialogs.h"
+#include "UserTexts.h"
 
 #include <QPushButton>
 
@@ -29,8 +28,7 @@ void TForm1::Button1Click() {
             int32_t counter = 0;
             do {
                 ++counter;
-                m_log->Append(QString::fromLatin1(IntToStr(counter)) +
-                              QLatin1String(" Lecture de ") + DisplayText(SR.Name));
+                m_log->Append(ReadingLine(counter, SR.Name));
                 DirList->Add(SR.Name);
                 md5list->Add(MD5DigestToStr(m_digester.MD5File(dir + "/" + SR.Name)));
                 m_pump->ProcessMessages();
@@ -45,19 +43,17 @@ void TForm1::Button1Click() {
 // Under each entry's digest, every entry with the same digest, in listing order.
 void TForm1::WriteDigestReport() {
     m_log->Clear();
+    const DigestGroups groups = GroupDigests(*md5list, [this] { m_pump->ProcessMessages(); });
     const int count = md5list->Count();
-    DigestGroups groups;
     std::vector<QString> shownNames;
     shownNames.reserve(count);
     for (int index = 0; index < count; ++index) {
-        groups.Add((*md5list)[index]);
-        shownNames.push_back(QLatin1String("Fichier : ") + DisplayText((*DirList)[index]));
+        shownNames.push_back(FileLine((*DirList)[index]));
         m_pump->ProcessMessages();
     }
 
     for (int i = 0; i < count; ++i) {
-        m_log->Append(QLatin1String("MD5 : ") + QString::fromLatin1((*md5list)[i]) +
-                      QLatin1String(" :"));
+        m_log->Append(DigestLine((*md5list)[i]));
         m_log->Append(QString());
         for (const int j : groups.GroupOf(i)) {
             m_log->Append(shownNames[j]);

@@ -5,9 +5,7 @@
 
 #include <QFile>
 #include <QFileDialog>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 
 std::optional<std::string> QtDialogs::PickFolder(QWidget* Owner) {
     // Directory mode alone: the window system chooses the title and the folder shown first.
@@ -22,10 +20,7 @@ void QtDialogs::ShowInformation(QWidget* Owner, const QString& Text) {
     QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, Text, QMessageBox::Ok, Owner);
     box.setTextFormat(Qt::PlainText); // a file name is never read as markup
     box.adjustSize();
-    const QScreen* screen =
-        Owner && Owner->screen() ? Owner->screen() : QGuiApplication::primaryScreen();
-    if (screen && !QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        box.move(CentredTopLeft(screen->availableGeometry(), box.size()));
+    CentreOnWorkArea(box, Owner);
     box.exec();
 }
 

@@ -12,10 +12,11 @@ QPoint CentredTopLeft(const QRect& WorkArea, const QSize& WindowSize) {
     return {std::max(left, WorkArea.left()), std::max(top, WorkArea.top())};
 }
 
-void CentreOnWorkArea(QWidget& Window) {
+void CentreOnWorkArea(QWidget& Window, const QWidget* Near) {
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
         return;
-    const QScreen* screen = Window.screen() ? Window.screen() : QGuiApplication::primaryScreen();
+    const QWidget& holder = Near ? *Near : Window;
+    const QScreen* screen = holder.screen() ? holder.screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr)
         return;
     Window.move(CentredTopLeft(screen->availableGeometry(), Window.frameGeometry().size()));

@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 
 #include <algorithm>
+#include <cerrno>
 
 std::optional<std::string> ScriptedDialogs::PickFolder(QWidget*) {
     ++PickerShown;
@@ -40,7 +41,7 @@ int SortedListing::FindFirst(const std::string& Path, int Attr, TSearchRec& F) {
 
 int SortedListing::FindNext(TSearchRec& F) {
     if (m_next == m_names.size())
-        return 18;
+        return ENOENT;
     F.Name = m_names[m_next++];
     if (AtEachEntry)
         AtEachEntry();

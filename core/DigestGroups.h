@@ -1,12 +1,14 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-// Entries grouped by equal digest text, each group in listing order; built one entry at a time
-// so that the report and the removal cost O(n) plus what they write, and the window stays live
-// while a large list is grouped.
+class TStringList;
+
+// Entries grouped by equal digest text, each group in listing order, so that the report and the
+// removal cost O(n) plus what they write.
 class DigestGroups {
 public:
     // Adds the next entry, whose index is the number of entries added before it.
@@ -19,3 +21,7 @@ private:
     std::vector<std::vector<int>> m_groups;
     std::vector<int> m_groupOfEntry;
 };
+
+// Groups every digest of the list, calling BetweenEntries after each one so that the window
+// stays live while a large list is grouped.
+DigestGroups GroupDigests(const TStringList& Digests, const std::function<void()>& BetweenEntries);

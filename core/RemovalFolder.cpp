@@ -5,7 +5,8 @@
 
 #include <cerrno>
 
-RemovalFolder::RemovalFolder(const std::string& Path) : m_path(Path) {
+RemovalFolder::RemovalFolder(const std::string& Path, TLeaseRequest Lease)
+    : m_path(Path), m_lease(Lease) {
     m_fd = open(Path.empty() ? "/" : Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0)
         m_openError = errno;
@@ -24,7 +25,7 @@ int RemovalFolder::StatEntry(const std::string& Name, struct stat& Status, bool 
 }
 
 std::unique_ptr<TFileStream> RemovalFolder::OpenFile(const std::string& Name) {
-    return std::make_unique<TFileStream>(m_fd, Name, m_path + "/" + Name);
+    return std::make_unique<TFileStream>(m_fd, Name, m_path + "/" + Name, m_lease);
 }
 
 int RemovalFolder::RemoveEntry(const std::string& Name) {

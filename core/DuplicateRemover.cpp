@@ -1,8 +1,9 @@
 #include "DuplicateRemover.h"
 
-#include "ErrorReasons.h"
+#include "DeleteFile.h"
 #include "FileErrors.h"
-#include "HelperThread.h"
+#include "LargeFiles.h"
+#include "LongJobRunner.h"
 #include "RemovalFolder.h"
 
 #include <cerrno>
@@ -13,10 +14,6 @@
 namespace {
 
 constexpr int32_t kChunk = 64 * 1024;
-
-std::string Kept(const std::string& Name, const std::string& Why) {
-    return "Conservé : " + Name + " (" + Why + ")";
-}
 
 // Fills Buffer as far as the stream allows; less than Count only at the end of the data.
 int32_t ReadFully(TFileStream& Stream, char* Buffer, int32_t Count) {
@@ -35,25 +32,23 @@ bool SameFile(const struct stat& Left, const struct stat& Right) {
 }
 
 struct ReadFailure {
-    bool keptSide;
-    std::string reason;
+    RemovalOutcome outcome;
 };
+
+int32_t ReadSide(TFileStream& Stream, char* Buffer, RemovalResult IfItFails) {
+    try {
+        return ReadFully(Stream, Buffer, kChunk);
+    } catch (const EFileStreamError& error) {
+        throw ReadFailure{{IfItFails, error.ErrorCode()}};
+    }
+}
 
 // True when both streams hold the same bytes; a read error raises ReadFailure.
 bool SameContent(TFileStream& Copy, TFileStream& KeptFile) {
     std::vector<char> copyBytes(kChunk), keptBytes(kChunk);
     for (;;) {
-        int32_t copyGot, keptGot;
-        try {
-            copyGot = ReadFully(Copy, copyBytes.data(), kChunk);
-        } catch (const EFileStreamError& error) {
-            throw ReadFailure{false, error.Reason()};
-        }
-        try {
-            keptGot = ReadFully(KeptFile, keptBytes.data(), kChunk);
-        } catch (const EFileStreamError& error) {
-            throw ReadFailure{true, error.Reason()};
-        }
+        const int32_t copyGot = ReadSide(Copy, copyBytes.data(), RemovalResult::CopyUnreadable);
+        const int32_t keptGot = ReadSide(KeptFile, keptBytes.data(), RemovalResult::KeptUnreadable);
         if (copyGot != keptGot || std::memcmp(copyBytes.data(), keptBytes.data(), copyGot) != 0)
             return false;
         if (copyGot < kChunk)
@@ -63,52 +58,53 @@ bool SameContent(TFileStream& Copy, TFileStream& KeptFile) {
 
 } // namespace
 
-std::string DuplicateRemover::Attempt(const std::string& Name, const std::string& KeptName) {
+RemovalOutcome DuplicateRemover::Attempt(const std::string& Name, const std::string& KeptName) {
     struct stat entry {};
     const int statError = m_folder.StatEntry(Name, entry, /*FollowLinks=*/false);
+    // Each surplus copy is attempted once per member of its group: after the first removal the
+    // later attempts find it gone.
     if (statError == ENOENT || statError == ENOTDIR)
-        return ""; // already gone: the Part's repeated attempts meet this once it is removed
+        return {RemovalResult::AlreadyGone};
     if (statError != 0)
-        return Kept(Name, ReasonInMessage(statError));
-    // A link's own entry is never write-protected; a file's is when its owner may not write.
-    if (!S_ISLNK(entry.st_mode) && (entry.st_mode & S_IWUSR) == 0)
-        return "Échec de la suppression de " + Name + " : fichier en lecture seule";
+        return {RemovalResult::CopyUnreadable, statError};
+    if (IsWriteProtected(entry))
+        return {RemovalResult::WriteProtected};
 
     struct stat target {};
     const bool large = m_folder.StatEntry(Name, target, /*FollowLinks=*/true) == 0 &&
-                       target.st_size >= kHelperFileSize;
+                       target.st_size >= kLongJobFileSize;
     if (!large)
         return VerifyAndRemove(Name, KeptName);
-    std::string line;
-    m_helper.Run([&] { line = VerifyAndRemove(Name, KeptName); });
-    return line;
+    RemovalOutcome outcome{RemovalResult::ChangedDuringCheck};
+    m_longJobs.Run([&] { outcome = VerifyAndRemove(Name, KeptName); });
+    return outcome;
 }
 
-std::string DuplicateRemover::VerifyAndRemove(const std::string& Name,
-                                              const std::string& KeptName) {
+RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name,
+                                                 const std::string& KeptName) {
     std::unique_ptr<TFileStream> copy, kept;
     try {
         copy = m_folder.OpenFile(Name);
     } catch (const EFileStreamError& error) {
-        return Kept(Name, error.Reason());
+        return {RemovalResult::CopyUnreadable, error.ErrorCode()};
     }
     try {
         kept = m_folder.OpenFile(KeptName);
     } catch (const EFileStreamError& error) {
-        return Kept(Name, KeptName + " : " + error.Reason());
+        return {RemovalResult::KeptUnreadable, error.ErrorCode()};
     }
 
     const struct stat& copyStatus = copy->StatusAtOpen();
     const struct stat& keptStatus = kept->StatusAtOpen();
     // Removing a second name of the kept file frees nothing; it stays.
     if (SameFile(copyStatus, keptStatus))
-        return Kept(Name, "même fichier que " + KeptName);
+        return {RemovalResult::SameFile};
 
     try {
         if (copyStatus.st_size != keptStatus.st_size || !SameContent(*copy, *kept))
-            return Kept(Name, "contenu différent de " + KeptName);
+            return {RemovalResult::DifferentContent};
     } catch (const ReadFailure& failure) {
-        return Kept(Name, failure.keptSide ? KeptName + " : " + failure.reason : failure.reason);
+        return failure.outcome;
     }
 
     // Nothing may have moved between the comparison and the removal. The leases (or sizes and
@@ -121,10 +117,10 @@ std::string DuplicateRemover::VerifyAndRemove(const std::string& Name,
         fstat(kept->Handle(), &keptNow) == 0 && keptNow.st_nlink >= 1 && copy->Untouched() &&
         kept->Untouched();
     if (!unchanged)
-        return Kept(Name, "modifié pendant la vérification");
+        return {RemovalResult::ChangedDuringCheck};
 
     const int removeError = m_folder.RemoveEntry(Name);
     if (removeError != 0)
-        return "Échec de la suppression de " + Name + " : " + ReasonInMessage(removeError);
-    return "";
+        return {RemovalResult::UnlinkFailed, removeError};
+    return {RemovalResult::Removed};
 }

@@ -11,7 +11,7 @@
 // that every name is looked up in the same folder. Tests put failures in through a subclass.
 class RemovalFolder {
 public:
-    explicit RemovalFolder(const std::string& Path);
+    explicit RemovalFolder(const std::string& Path, TLeaseRequest Lease = TLeaseRequest::Try);
     virtual ~RemovalFolder();
     RemovalFolder(const RemovalFolder&) = delete;
     RemovalFolder& operator=(const RemovalFolder&) = delete;
@@ -23,8 +23,9 @@ public:
     // 0, or the errno of the failure.
     virtual int RemoveEntry(const std::string& Name);
 
-protected:
+private:
     std::string m_path;
+    TLeaseRequest m_lease;
     int m_fd = -1;
     int m_openError = 0;
 };

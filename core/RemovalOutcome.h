@@ -1,0 +1,23 @@
+#pragma once
+
+// What one attempt to remove a surplus copy did, and why a copy stayed.
+enum class RemovalResult {
+    Removed,
+    AlreadyGone,
+    WriteProtected,
+    CopyUnreadable, // the copy could not be looked up, opened or read: ErrorCode says why
+    KeptUnreadable, // the kept file could not be opened or read: ErrorCode says why
+    SameFile,       // the copy is another name of the kept file
+    DifferentContent,
+    ChangedDuringCheck, // a name or a file moved between the comparison and the removal
+    UnlinkFailed,       // ErrorCode says why
+};
+
+struct RemovalOutcome {
+    RemovalResult Result;
+    int ErrorCode = 0; // an errno value, or a cause of ErrorReasons.h
+};
+
+inline bool operator==(const RemovalOutcome& Left, const RemovalOutcome& Right) {
+    return Left.Result == Right.Result && Left.ErrorCode == Right.ErrorCode;
+}

@@ -1,0 +1,90 @@
+#include "UserTexts.h"
+
+#include "DisplayText.h"
+#include "ErrorReasons.h"
+#include "NumberText.h"
+
+namespace {
+
+QString Reason(int ErrorCode) {
+    return QString::fromStdString(ReasonInMessage(ErrorCode));
+}
+
+QString Kept(const std::string& Name, const QString& Why) {
+    return QStringLiteral("Conservé : ") + DisplayText(Name) + QStringLiteral(" (") + Why +
+           QLatin1Char(')');
+}
+
+QString Failed(const std::string& Name, const QString& Why) {
+    return QStringLiteral("Échec de la suppression de ") + DisplayText(Name) +
+           QStringLiteral(" : ") + Why;
+}
+
+} // namespace
+
+QString WindowCaption() {
+    return QStringLiteral("Vostrane");
+}
+
+QString Label1Caption() {
+    return QStringLiteral(
+        "Ce logiciel permet de détecter et de supprimer les doublons dans un répertoire d'images");
+}
+
+QString Button1Caption() {
+    return QStringLiteral("Ouvrir le répertoire d'images et en détecter les doublons");
+}
+
+QString Button2Caption() {
+    return QStringLiteral("Supprimer les doublons du dossier");
+}
+
+QString ReadingLine(int32_t Counter, const std::string& Name) {
+    return QString::fromLatin1(IntToStr(Counter)) + QLatin1String(" Lecture de ") +
+           DisplayText(Name);
+}
+
+QString DigestLine(const std::string& DigestText) {
+    return QLatin1String("MD5 : ") + QString::fromLatin1(DigestText) + QLatin1String(" :");
+}
+
+QString FileLine(const std::string& Name) {
+    return QLatin1String("Fichier : ") + DisplayText(Name);
+}
+
+QString NoFolderChosenText() {
+    return QStringLiteral("Erreur ! Veuillez sélectionner un répertoire d'abord !");
+}
+
+QString DoneText() {
+    return QStringLiteral("Terminé !");
+}
+
+QString RemovalAttemptLine(const std::string& Name) {
+    return QLatin1String("Suppression de ") + DisplayText(Name);
+}
+
+QString RemovalOutcomeLine(const RemovalOutcome& Outcome, const std::string& Name,
+                           const std::string& KeptName) {
+    switch (Outcome.Result) {
+    case RemovalResult::Removed:
+    case RemovalResult::AlreadyGone:
+        return QString();
+    case RemovalResult::WriteProtected:
+        return Failed(Name, QStringLiteral("fichier en lecture seule"));
+    case RemovalResult::CopyUnreadable:
+        return Kept(Name, Reason(Outcome.ErrorCode));
+    case RemovalResult::KeptUnreadable:
+        return Kept(Name,
+                    DisplayText(KeptName) + QStringLiteral(" : ") + Reason(Outcome.ErrorCode));
+    case RemovalResult::SameFile:
+        return Kept(Name, QStringLiteral("même fichier que ") + DisplayText(KeptName));
+    case RemovalResult::DifferentContent:
+        return Kept(Name, QStringLiteral("contenu différent de ") + DisplayText(KeptName));
+    case RemovalResult::ChangedDuringCheck:
+        return Kept(Name, QStringLiteral("modifié pendant la vérification"));
+    case RemovalResult::UnlinkFailed:
+        return Failed(Name, Reason(Outcome.ErrorCode));
+    }
+    return QString();
+}
