@@ -59,7 +59,7 @@ void LogView::Clear() {
     viewport()->update();
 }
 
-void LogView::SetText(const QString& Text) {
+void LogView::setPlainText(const QString& Text) {
     Clear();
     m_document.SetText(Text);
     UpdateScrollBars();

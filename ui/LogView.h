@@ -29,7 +29,7 @@ public:
     // away from it.
     void Refresh();
     void Clear();
-    void SetText(const QString& Text);
+    void setPlainText(const QString& Text);
 
     TextPosition Caret() const { return m_caret; }
     TextPosition Anchor() const { return m_anchor; }

@@ -5,8 +5,8 @@
 class LogWriter;
 
 // Keeps the window live during a pass: pending events are processed every few tens of
-// milliseconds, and queued log lines are handed to the widget at some of those points, in
-// batches large enough that a pass does not pay a layout and a repaint per line.
+// milliseconds, and the log pane is told of its new lines just before, which costs next to
+// nothing since it stores none of them.
 class MessagePump {
 public:
     explicit MessagePump(LogWriter& Log);
@@ -17,5 +17,4 @@ public:
 private:
     LogWriter& m_log;
     QElapsedTimer m_sinceEvents;
-    QElapsedTimer m_sinceFlush;
 };

@@ -11,10 +11,12 @@
 #include <memory>
 #include <string>
 
+class ShownEntries;
+
 class FolderListing;
 class QFrame;
 class QLabel;
-class QPlainTextEdit;
+class LogView;
 class QPushButton;
 class RemovalFolder;
 class UserDialogs;
@@ -39,13 +41,17 @@ public:
     QFrame* Panel1 = nullptr;
     QLabel* Label1 = nullptr;
     QPushButton* Button1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    LogView* Memo1 = nullptr;
     QPushButton* Button2 = nullptr;
 
 public slots:
     void Button1Click();
     void FormCreate();
     void Button2Click();
+
+public:
+    // The benchmark turns the log off through this, to weigh what it costs a scan.
+    LogWriter& Log() { return *m_log; }
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -55,6 +61,8 @@ private:
     // Runs a command's body with Button1 disabled; any exception ends in the error box.
     void RunCommand(const std::function<void()>& Body);
     void WriteDigestReport();
+    // The scanned entries as the log shows them, built while the window stays live.
+    std::shared_ptr<const ShownEntries> ShowEntries();
 
     TFormServices m_services;
     std::unique_ptr<LogWriter> m_log;

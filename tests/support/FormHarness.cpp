@@ -1,8 +1,7 @@
 #include "FormHarness.h"
 
+#include "LogView.h"
 #include "ScanState.h"
-
-#include <QPlainTextEdit>
 
 #include <algorithm>
 #include <cerrno>
@@ -70,7 +69,11 @@ void FormHarness::Scan(const std::string& Folder) {
 }
 
 QStringList FormHarness::Lines() const {
-    return Form.Memo1->toPlainText().split(QLatin1Char('\n'));
+    QStringList lines;
+    const LogDocument& log = Form.Memo1->Document();
+    for (int64_t line = 0; line < log.LineCount(); ++line)
+        lines << log.Line(line);
+    return lines;
 }
 
 std::vector<std::string> FormHarness::Names() const {
