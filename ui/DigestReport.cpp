@@ -1,12 +1,8 @@
 #include "DigestReport.h"
 
-#include <algorithm>
+#include "UserTexts.h"
 
-namespace {
-const QString kHeaderStart = QStringLiteral("MD5 : ");
-const QString kHeaderEnd = QStringLiteral(" :");
-const QString kFilePrefix = QStringLiteral("Fichier : ");
-} // namespace
+#include <algorithm>
 
 DigestReport::DigestReport(std::shared_ptr<const ShownEntries> Entries)
     : m_entries(std::move(Entries)) {
@@ -29,7 +25,7 @@ int DigestReport::EntryOfLine(int64_t Line) const {
 }
 
 int DigestReport::HeaderLength(int Entry) const {
-    return kHeaderStart.size() + m_entries->DigestLength(Entry) + kHeaderEnd.size();
+    return DigestLineStart().size() + m_entries->DigestLength(Entry) + DigestLineEnd().size();
 }
 
 int64_t DigestReport::LengthInBlock(int Entry, int64_t Lines) const {
@@ -38,7 +34,7 @@ int64_t DigestReport::LengthInBlock(int Entry, int64_t Lines) const {
     const std::vector<int>& group = m_entries->GroupOf(Entry);
     const size_t members =
         static_cast<size_t>(std::clamp<int64_t>(Lines - 2, 0, static_cast<int64_t>(group.size())));
-    return HeaderLength(Entry) + static_cast<int64_t>(members) * kFilePrefix.size() +
+    return HeaderLength(Entry) + static_cast<int64_t>(members) * FileLineStart().size() +
            m_entries->NamesOfFirstMembers(group, members);
 }
 
@@ -54,13 +50,13 @@ QString DigestReport::Line(int64_t Index) const {
     const int64_t inBlock = Index - m_firstLine[entry];
     const std::vector<int>& group = m_entries->GroupOf(entry);
     if (inBlock == 0)
-        return kHeaderStart + m_entries->Digest(entry) + kHeaderEnd;
+        return DigestLineStart() + m_entries->Digest(entry) + DigestLineEnd();
     if (inBlock == 1 || inBlock == static_cast<int64_t>(group.size()) + 2)
         return QString();
-    return kFilePrefix + m_entries->Name(group[inBlock - 2]);
+    return FileLineStart() + m_entries->Name(group[inBlock - 2]);
 }
 
 int DigestReport::LongestLine() const {
-    return std::max(kHeaderStart.size() + m_entries->LongestDigest() + kHeaderEnd.size(),
-                    kFilePrefix.size() + m_entries->LongestName());
+    return std::max(DigestLineStart().size() + m_entries->LongestDigest() + DigestLineEnd().size(),
+                    FileLineStart().size() + m_entries->LongestName());
 }

@@ -87,7 +87,26 @@ void LogView::DeleteSelection() {
         ReplaceText(SelectionStart(), SelectionEnd(), QString());
 }
 
+void LogView::RestartBlink() {
+    m_caretShown = true;
+    const int flash = QApplication::cursorFlashTime();
+    if (hasFocus() && flash > 0)
+        m_blink.start(flash / 2, this);
+    else
+        m_blink.stop();
+}
+
+void LogView::timerEvent(QTimerEvent* Event) {
+    if (Event->timerId() != m_blink.timerId()) {
+        QAbstractScrollArea::timerEvent(Event);
+        return;
+    }
+    m_caretShown = !m_caretShown;
+    viewport()->update();
+}
+
 void LogView::AfterCaretMove() {
+    RestartBlink();
     EnsureCaretVisible();
     viewport()->update();
     if (QAccessible::isActive()) {
@@ -196,11 +215,13 @@ void LogView::scrollContentsBy(int, int) {
 
 void LogView::focusInEvent(QFocusEvent* Event) {
     QAbstractScrollArea::focusInEvent(Event);
+    RestartBlink();
     viewport()->update();
 }
 
 void LogView::focusOutEvent(QFocusEvent* Event) {
     QAbstractScrollArea::focusOutEvent(Event);
+    m_blink.stop();
     viewport()->update();
 }
 
@@ -246,7 +267,7 @@ void LogView::paintEvent(QPaintEvent*) {
             const int right = XOfColumn(text, m_caret.Column + m_preedit.size());
             painter.drawLine(left, baseline + 1, right, baseline + 1);
         }
-        if (line == m_caret.Line && hasFocus()) {
+        if (line == m_caret.Line && hasFocus() && m_caretShown) {
             const int x = XOfColumn(text, m_caret.Column + m_preedit.size());
             painter.fillRect(QRect(x, top, 1, spacing), colours.color(QPalette::Text));
         }

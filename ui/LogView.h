@@ -3,6 +3,7 @@
 #include "LogDocument.h"
 
 #include <QAbstractScrollArea>
+#include <QBasicTimer>
 
 #include <functional>
 #include <memory>
@@ -75,6 +76,7 @@ protected:
     void inputMethodEvent(QInputMethodEvent* Event) override;
     void focusInEvent(QFocusEvent* Event) override;
     void focusOutEvent(QFocusEvent* Event) override;
+    void timerEvent(QTimerEvent* Event) override;
 
 public:
     QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
@@ -101,6 +103,8 @@ private:
     bool HandleEditKey(QKeyEvent* Event);
     void DeleteSelection();
     void AfterCaretMove();
+    // Shows the caret and starts its blinking over, as it does after every move.
+    void RestartBlink();
     void UpdateScrollBars();
     void EnsureCaretVisible();
     int XOfColumn(const QString& Line, int Column) const;
@@ -111,6 +115,8 @@ private:
     TextPosition m_caret;
     TextPosition m_anchor;
     QString m_preedit;
+    QBasicTimer m_blink;
+    bool m_caretShown = true;
     int m_widestSeen = 0;
     int64_t m_copyLimit = kCopyLimit;
 };

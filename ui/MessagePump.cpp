@@ -7,6 +7,8 @@
 namespace {
 // Input is handled well within 50 ms.
 constexpr qint64 kEventIntervalMs = 25;
+// The pane repaints when told of new lines; ten times a second is enough to watch them come.
+constexpr qint64 kFlushIntervalMs = 100;
 } // namespace
 
 MessagePump::MessagePump(LogWriter& Log) : m_log(Log) {
@@ -15,12 +17,16 @@ MessagePump::MessagePump(LogWriter& Log) : m_log(Log) {
 
 void MessagePump::Restart() {
     m_sinceEvents.start();
+    m_sinceFlush.start();
 }
 
 void MessagePump::ProcessMessages() {
     if (m_sinceEvents.elapsed() < kEventIntervalMs)
         return;
-    m_log.Flush();
+    if (m_sinceFlush.elapsed() >= kFlushIntervalMs) {
+        m_log.Flush();
+        m_sinceFlush.restart();
+    }
     QCoreApplication::processEvents();
     m_sinceEvents.restart();
 }

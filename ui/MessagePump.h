@@ -5,8 +5,8 @@
 class LogWriter;
 
 // Keeps the window live during a pass: pending events are processed every few tens of
-// milliseconds, and the log pane is told of its new lines just before, which costs next to
-// nothing since it stores none of them.
+// milliseconds, and at some of those turns the log pane is told of its new lines, which costs
+// it only a repaint since it stores none of them.
 class MessagePump {
 public:
     explicit MessagePump(LogWriter& Log);
@@ -17,4 +17,5 @@ public:
 private:
     LogWriter& m_log;
     QElapsedTimer m_sinceEvents;
+    QElapsedTimer m_sinceFlush;
 };

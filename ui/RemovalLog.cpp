@@ -1,10 +1,8 @@
 #include "RemovalLog.h"
 
-#include <algorithm>
+#include "UserTexts.h"
 
-namespace {
-const QString kAttemptPrefix = QStringLiteral("Suppression de ");
-} // namespace
+#include <algorithm>
 
 RemovalLog::RemovalLog(std::shared_ptr<const ShownEntries> Entries)
     : m_entries(std::move(Entries)) {
@@ -20,7 +18,7 @@ RemovalLog::RemovalLog(std::shared_ptr<const ShownEntries> Entries)
             m_entries->NamesOfFirstMembers(group, group.size()) - m_entries->NameLength(group[0]);
         m_firstAttempt.push_back(m_firstAttempt.back() + later);
         m_attemptLengthBefore.push_back(m_attemptLengthBefore.back() +
-                                        later * kAttemptPrefix.size() + names);
+                                        later * RemovalAttemptLineStart().size() + names);
     }
 }
 
@@ -49,7 +47,7 @@ int64_t RemovalLog::AttemptsLength(int64_t Count) const {
     const int64_t later = Count - m_firstAttempt[entry]; // attempts made on this entry's group
     const int64_t names = m_entries->NamesOfFirstMembers(group, static_cast<size_t>(later) + 1) -
                           m_entries->NameLength(group[0]);
-    return m_attemptLengthBefore[entry] + later * kAttemptPrefix.size() + names;
+    return m_attemptLengthBefore[entry] + later * RemovalAttemptLineStart().size() + names;
 }
 
 int64_t RemovalLog::LengthBefore(int64_t Line) const {
@@ -64,10 +62,10 @@ QString RemovalLog::Line(int64_t Index) const {
     const int64_t attempt = Index - outcomes;
     const int entry = EntryOfAttempt(attempt);
     const std::vector<int>& group = m_entries->GroupOf(entry);
-    return kAttemptPrefix + m_entries->Name(group[attempt - m_firstAttempt[entry] + 1]);
+    return RemovalAttemptLineStart() + m_entries->Name(group[attempt - m_firstAttempt[entry] + 1]);
 }
 
 int RemovalLog::LongestLine() const {
-    return std::max<int>(kAttemptPrefix.size() + m_entries->LongestName(),
+    return std::max<int>(RemovalAttemptLineStart().size() + m_entries->LongestName(),
                          m_outcomes.LongestLine());
 }
