@@ -198,12 +198,14 @@ void CompareLogCost(const std::string& Folder) {
     form.show();
     TimeScan(form, dialogs, Folder); // the page cache holds the files for both
     std::vector<double> with, without;
-    for (int run = 0; run < 3; ++run) {
-        form.Log().SetDiscarding(true);
-        without.push_back(TimeScan(form, dialogs, Folder));
-        form.Log().SetDiscarding(false);
-        with.push_back(TimeScan(form, dialogs, Folder));
+    // Each goes first in turn, so that neither gains from following the other.
+    for (int run = 0; run < 6; ++run) {
+        for (const bool discarding : {run % 2 == 0, run % 2 != 0}) {
+            form.Log().SetDiscarding(discarding);
+            (discarding ? without : with).push_back(TimeScan(form, dialogs, Folder));
+        }
     }
+    form.Log().SetDiscarding(false);
     const double ours = Median(with), bare = Median(without);
     std::printf("%-44s %8.3f s with the log, %8.3f s without: the log costs %.1f%% (target "
                 "<= 10%%)\n",
