@@ -1,20 +1,21 @@
 // A whole scan (and removal) through the real window, offscreen, against one md5sum process over
 // the same files.
-//   scan_bench [work folder] [small|photos]   generated folders, removed afterwards
-//   scan_bench --folder DIR                   an existing folder, left as it is; the last line
-//                                             printed is "ratio X" (scan / md5sum)
+//   scan_bench [work folder] [empty|small|photos]   generated folders, removed afterwards
+//   scan_bench --folder DIR                         an existing folder, left as it is; the last
+//                                                   line printed is "ratio X" (scan / md5sum)
 #include "BenchSupport.h"
 #include "FileStream.h"
 #include "FindFiles.h"
+#include "LogView.h"
+#include "LogWriter.h"
 #include "ScanPlan.h"
 #include "ScanState.h"
 #include "Unit1.h"
 #include "UserDialogs.h"
 
 #include <QApplication>
-#include <QPlainTextEdit>
-#include <QTextDocument>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -144,8 +145,8 @@ void CompareScan(const char* What, const std::string& Folder, const std::vector<
         ours.push_back(TimeScan(form, dialogs, Folder));
     }
     PrintRatio(What, Median(ours), Median(peer), Target);
-    std::printf("%-44s %zu files, %d log lines, peak memory %.0f MB\n", "", Names.size(),
-                form.Memo1->document()->blockCount(), PeakMemoryMB());
+    std::printf("%-44s %zu files, %lld log lines, peak memory %.0f MB\n", "", Names.size(),
+                static_cast<long long>(form.Memo1->Document().LineCount()), PeakMemoryMB());
 }
 
 void MeasureRemoval(const std::string& Source, const std::string& Work) {
@@ -164,6 +165,63 @@ void MeasureRemoval(const std::string& Source, const std::string& Work) {
     std::printf("%-44s scan %8.3f s  removal %8.3f s  peak memory %.0f MB\n",
                 "Removal pass on a copy of the 100,000 files", scan, removal, PeakMemoryMB());
     std::system(("rm -rf '" + copy + "'").c_str());
+}
+
+int EntriesIn(const std::string& Folder) {
+    int entries = 0;
+    DIR* listing = opendir(Folder.c_str());
+    while (const dirent* entry = readdir(listing))
+        entries += entry->d_name[0] != '.';
+    closedir(listing);
+    return entries;
+}
+
+// 10,000 identical empty files: a report of 100,030,000 lines, then 99,990,000 removal attempts.
+void MeasureIdenticalEmptyFiles(const std::string& Work) {
+    const std::string folder = Work + "/empty";
+    mkdir(folder.c_str(), 0755);
+    for (int i = 0; i < 10000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/vide_%05d.jpg", i);
+        WriteFile(folder + name, "");
+    }
+    sync();
+    AnsweringDialogs dialogs;
+    TForm1 form({&dialogs, TFormServices::Real().Listing, TFormServices::Real().Storage,
+                 TFormServices::Real().OpenRemovalFolder});
+    form.show();
+    const double scan = TimeScan(form, dialogs, folder);
+    const long long reportLines = form.Memo1->Document().LineCount();
+    const double start = Now();
+    form.Button2Click();
+    const double removal = Now() - start;
+    std::printf("%-44s scan %8.3f s  removal %8.3f s  peak memory %.0f MB\n",
+                "10,000 identical empty files", scan, removal, PeakMemoryMB());
+    std::printf("%-44s %lld report lines, %lld removal lines, %d file(s) left\n", "", reportLines,
+                static_cast<long long>(form.Memo1->Document().LineCount()), EntriesIn(folder));
+    std::system(("rm -rf '" + folder + "'").c_str());
+}
+
+// The same scan of the 100,000 small files with the log and with its writing turned off.
+void CompareLogCost(const std::string& Folder) {
+    AnsweringDialogs dialogs;
+    TForm1 form({&dialogs, TFormServices::Real().Listing, TFormServices::Real().Storage,
+                 TFormServices::Real().OpenRemovalFolder});
+    form.show();
+    TimeScan(form, dialogs, Folder); // the page cache holds the files for both
+    std::vector<double> with, without;
+    // Each goes first in turn, so that neither gains from following the other.
+    for (int run = 0; run < 6; ++run) {
+        for (const bool discarding : {run % 2 == 0, run % 2 != 0}) {
+            form.Log().SetDiscarding(discarding);
+            (discarding ? without : with).push_back(TimeScan(form, dialogs, Folder));
+        }
+    }
+    form.Log().SetDiscarding(false);
+    const double ours = Median(with), bare = Median(without);
+    std::printf("%-44s %8.3f s with the log, %8.3f s without: the log costs %.1f%% (target "
+                "<= 10%%)\n",
+                "Log of the 100,000-file scan", ours, bare, 100 * (ours - bare) / bare);
 }
 
 // The floor: every byte of the files read with the scan's threads and read size, no digest.
@@ -232,19 +290,27 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     if (argc > 2 && std::string(argv[1]) == "--folder")
         return MeasureFolder(argv[2]);
-    const std::string work = (argc > 1 ? std::string(argv[1]) : "/tmp") + "/vostrane-bench";
+    const std::string parent = argc > 1 ? argv[1] : "/tmp", work = parent + "/vostrane-bench";
+    const std::string only = argc > 2 ? argv[2] : "";
+    if (only.empty()) // in a process of its own, for its own peak memory
+        std::system(("'" + std::string(argv[0]) + "' '" + parent + "' empty").c_str());
     std::system(("rm -rf '" + work + "'").c_str());
     mkdir(work.c_str(), 0755);
     const std::string small = work + "/small", photos = work + "/photos";
     mkdir(small.c_str(), 0755);
     mkdir(photos.c_str(), 0755);
 
-    const std::string only = argc > 2 ? argv[2] : "";
     std::printf("Generating the folders in %s...\n", work.c_str());
     std::fflush(stdout);
+    if (only == "empty") {
+        MeasureIdenticalEmptyFiles(work);
+        std::system(("rm -rf '" + work + "'").c_str());
+        return 0;
+    }
     if (only.empty() || only == "small") {
         const std::vector<std::string> smallNames = MakeSmallFiles(small);
         CompareScan("Scan of 100,000 small files / md5sum", small, smallNames, 1.0, 3);
+        CompareLogCost(small);
         MeasureRemoval(small, work);
         std::system(("rm -rf '" + small + "'").c_str());
     }

@@ -1,13 +1,15 @@
 #include "FormHarness.h"
+#include "LogView.h"
 #include "ScanState.h"
 #include "WindowPlacement.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -58,11 +60,20 @@ TEST_F(Layout, CaptionsNamesAndSettings) {
     for (const char* name : {"Panel1", "Label1", "Button1", "Button2", "Memo1"})
         EXPECT_NE(form.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
 
-    EXPECT_FALSE(form.Memo1->isReadOnly());
-    EXPECT_EQ(form.Memo1->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_EQ(form.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_TRUE(form.Memo1->tabChangesFocus());
+    // Editable; a long line is not wrapped but scrolls; Tab moves the focus on, typing nothing.
+    const QString longLine(500, QLatin1Char('x'));
+    form.Memo1->setPlainText(longLine);
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.Memo1->setFocus();
+    QTest::keyClick(form.Memo1, Qt::Key_Y);
+    QTest::keyClick(form.Memo1, Qt::Key_Tab);
+    EXPECT_EQ(form.Memo1->Document().LineCount(), 1);
+    EXPECT_EQ(form.Memo1->Document().Line(0), QStringLiteral("y") + longLine);
+    EXPECT_GT(form.Memo1->horizontalScrollBar()->maximum(), 0);
+    EXPECT_NE(QApplication::focusWidget(), form.Memo1);
     EXPECT_EQ(form.Button1->nextInFocusChain(), form.Button2);
     EXPECT_EQ(form.Button2->nextInFocusChain(), form.Memo1);
 }
@@ -73,8 +84,8 @@ TEST_F(Layout, StateRightAfterStartUp) {
     EXPECT_EQ(md5list->Count(), 0);
     EXPECT_TRUE(form.Button1->isEnabled());
     EXPECT_TRUE(form.Button2->isEnabled());
-    EXPECT_EQ(form.Memo1->toPlainText(), QString());
-    EXPECT_EQ(form.Memo1->document()->blockCount(), 1);
+    EXPECT_EQ(form.Memo1->Document().LineCount(), 1);
+    EXPECT_EQ(form.Memo1->Document().Line(0), QString());
 }
 
 TEST_F(Layout, PanelKeepsItsHeightWhenTheWindowGrows) {

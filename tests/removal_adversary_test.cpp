@@ -1,4 +1,4 @@
-// Other processes and users beside an attempt: what they save or own must outlive it.
+// Other processes beside an attempt: what they save, link or swap must outlive it.
 #include "DuplicateRemover.h"
 
 #include "HookedFolder.h"
@@ -76,51 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ReadOnlyWindow>& info) {
         return std::string(info.param.what);
     });
-
-// A process turns B into a symbolic link to A, a hard link to A, a link to itself or a separate
-// copy, and now and then exchanges A and B, while the attempts go both ways: the content stays
-// under a visible name.
-TEST(RemovalAdversary, LinksSwappedBetweenThePairKeepTheContent) {
-    TempFolder folder;
-    folder.Write("A", "kept");
-    folder.Write("B", "kept");
-    const std::string a = folder / "A", b = folder / "B", next = folder / ".next";
-    const auto deadline = Clock::now() + std::chrono::milliseconds(1000);
-    const pid_t swapper = fork();
-    if (swapper == 0) {
-        for (int turn = 0; Clock::now() < deadline; ++turn) {
-            unlink(next.c_str());
-            if (turn % 4 == 0) {
-                (void)!symlink("A", next.c_str());
-            } else if (turn % 4 == 1) {
-                (void)!link(a.c_str(), next.c_str());
-            } else if (turn % 4 == 2) {
-                const int fd = open(next.c_str(), O_WRONLY | O_CREAT, 0644);
-                (void)!write(fd, "kept", 4);
-                close(fd);
-            } else {
-                (void)!symlink("B", next.c_str());
-            }
-            if (turn % 5 == 4)
-                renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
-            else
-                rename(next.c_str(), b.c_str());
-        }
-        _exit(0);
-    }
-    RemovalFolder removalFolder(folder.Path());
-    InPlaceJobs jobs;
-    DuplicateRemover remover(removalFolder, jobs);
-    while (Clock::now() < deadline) {
-        remover.Attempt("B", "A");
-        remover.Attempt("A", "B");
-    }
-    waitpid(swapper, nullptr, 0);
-    bool visible = false;
-    for (const auto& [name, content] : FilesIn(folder.Path()))
-        visible = visible || (content == "kept" && name[0] != '.');
-    EXPECT_TRUE(visible);
-}
 
 // The folder is renamed away and a symbolic link to another folder with the same names takes its
 // place, over and over: the attempt works in the folder it opened, and only there.

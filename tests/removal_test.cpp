@@ -1,12 +1,12 @@
 #include "Eventually.h"
 #include "FormHarness.h"
 #include "HookedFolder.h"
+#include "LogView.h"
 #include "ScanState.h"
 #include "TempFolder.h"
 #include "WriterProcess.h"
 
 #include <QGuiApplication>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>

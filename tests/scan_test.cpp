@@ -1,4 +1,5 @@
 #include "FormHarness.h"
+#include "LogView.h"
 #include "Oracle.h"
 #include "ScanState.h"
 #include "TempFolder.h"
@@ -7,7 +8,6 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>

@@ -2,26 +2,31 @@
 
 #include <QString>
 
-class QPlainTextEdit;
+#include <memory>
 
-// Appends whole lines at the end of the log. Lines wait in a queue and reach the widget in one
-// batch at each Flush: one insertion per line would make a large report take minutes.
+class AppendedLines;
+class LineSource;
+class LogView;
+
+// Feeds the log pane. Lines appended one by one go into a compact store; generated logs are
+// handed over whole as sources. The pane hears of new lines at each Flush, which only tells it
+// how many there are now: no line is copied into it.
 class LogWriter {
 public:
-    explicit LogWriter(QPlainTextEdit& Log) : m_log(Log) {}
+    explicit LogWriter(LogView& Log) : m_log(Log) {}
 
     void Append(const QString& Line);
-    // Empties the log, queued lines included.
+    // Source's lines follow what the log holds, as many as it has at each Flush.
+    void Show(std::shared_ptr<const LineSource> Source);
+    // Empties the log, lines not yet flushed included.
     void Clear();
     void Flush();
-    int PendingLines() const { return m_pendingLines; }
-    // True once the queued lines would take about as long to hand over as the window may go
-    // without handling events; the cost per line is measured on the flushes so far.
-    bool BatchFull() const;
+    // Drops every line from now on, so that the benchmark can weigh what the log costs a scan.
+    void SetDiscarding(bool Discarding) { m_discarding = Discarding; }
+    bool Discarding() const { return m_discarding; }
 
 private:
-    QPlainTextEdit& m_log;
-    QString m_pending;
-    int m_pendingLines = 0;
-    double m_nanosecondsPerLine = 4000; // a first guess, replaced by what the flushes measure
+    LogView& m_log;
+    std::shared_ptr<AppendedLines> m_appended; // the store the pane follows, while there is one
+    bool m_discarding = false;
 };

@@ -5,11 +5,10 @@
 #include <QCoreApplication>
 
 namespace {
-// Input is handled well within 50 ms: every kEventIntervalMs, and around each hand-over of a
-// batch of lines, which takes about 20 ms (see LogWriter::BatchFull).
+// Input is handled well within 50 ms.
 constexpr qint64 kEventIntervalMs = 25;
+// The pane repaints when told of new lines; ten times a second is enough to watch them come.
 constexpr qint64 kFlushIntervalMs = 100;
-constexpr qint64 kRecentMs = 10;
 } // namespace
 
 MessagePump::MessagePump(LogWriter& Log) : m_log(Log) {
@@ -22,16 +21,9 @@ void MessagePump::Restart() {
 }
 
 void MessagePump::ProcessMessages() {
-    const bool flushDue = m_log.BatchFull() ||
-                          (m_log.PendingLines() > 0 && m_sinceFlush.elapsed() >= kFlushIntervalMs);
-    if (!flushDue && m_sinceEvents.elapsed() < kEventIntervalMs)
+    if (m_sinceEvents.elapsed() < kEventIntervalMs)
         return;
-    if (flushDue) {
-        // Events first when the last turn is not recent, so the hand-over never stretches a gap.
-        if (m_sinceEvents.elapsed() >= kRecentMs) {
-            QCoreApplication::processEvents();
-            m_sinceEvents.restart();
-        }
+    if (m_sinceFlush.elapsed() >= kFlushIntervalMs) {
         m_log.Flush();
         m_sinceFlush.restart();
     }

@@ -5,8 +5,8 @@
 class LogWriter;
 
 // Keeps the window live during a pass: pending events are processed every few tens of
-// milliseconds, and queued log lines are handed to the widget at some of those points, in
-// batches large enough that a pass does not pay a layout and a repaint per line.
+// milliseconds, and at some of those turns the log pane is told of its new lines, which costs
+// it only a repaint since it stores none of them.
 class MessagePump {
 public:
     explicit MessagePump(LogWriter& Log);

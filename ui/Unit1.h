@@ -11,10 +11,12 @@
 #include <memory>
 #include <string>
 
+class ShownEntries;
+
 class FolderListing;
 class QFrame;
 class QLabel;
-class QPlainTextEdit;
+class LogView;
 class QPushButton;
 class RemovalFolder;
 class StorageProbe;
@@ -42,13 +44,17 @@ public:
     QFrame* Panel1 = nullptr;
     QLabel* Label1 = nullptr;
     QPushButton* Button1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    LogView* Memo1 = nullptr;
     QPushButton* Button2 = nullptr;
 
 public slots:
     void Button1Click();
     void FormCreate();
     void Button2Click();
+
+public:
+    // The benchmark turns the log off through this, to weigh what it costs a scan.
+    LogWriter& Log() { return *m_log; }
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
@@ -61,6 +67,9 @@ private:
     // A box about to open behind another window would go unseen: the task bar entry asks for
     // the user instead.
     void AskForAttentionWhenInactive();
+    // The scanned entries as the log shows them, built while the window stays live.
+    // ReportProgress: the task bar shows the report's part of the scan meanwhile.
+    std::shared_ptr<const ShownEntries> ShowEntries(bool ReportProgress = false);
 
     TFormServices m_services;
     std::unique_ptr<LogWriter> m_log;

@@ -1,10 +1,11 @@
 #include "Unit1.h"
 
+#include "LogView.h"
+#include "UserDialogs.h"
 #include "UserTexts.h"
 
 #include <QFrame>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -35,12 +36,14 @@ void TForm1::CreateControls() {
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(568, 72, 401, 33);
 
-    Memo1 = new QPlainTextEdit(this);
+    // Never wraps; Tab moves the focus on.
+    Memo1 = new LogView(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setTabChangesFocus(true);
+    Memo1->ShowTooLargeToCopy = [this](const QString& Text) {
+        m_services.Dialogs->ShowInformation(this, Text);
+    };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

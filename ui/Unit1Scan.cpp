@@ -1,18 +1,18 @@
 #include "Unit1.h"
 
 #include "BusyCursor.h"
-#include "DigestGroups.h"
+#include "DigestReport.h"
 #include "FolderListing.h"
 #include "ScanPipeline.h"
 #include "ScanProgress.h"
 #include "ScanState.h"
+#include "ShownEntries.h"
 #include "UserDialogs.h"
 #include "UserTexts.h"
 
 #include <QPushButton>
 
 #include <cstdint>
-#include <vector>
 
 void TForm1::Button1Click() {
     RunCommand([this] {
@@ -53,27 +53,23 @@ void TForm1::Button1Click() {
     });
 }
 
-// Under each entry's digest, every entry with the same digest, in listing order.
+std::shared_ptr<const ShownEntries> TForm1::ShowEntries(bool ReportProgress) {
+    auto entries = std::make_shared<ShownEntries>();
+    const int count = md5list->Count();
+    for (int index = 0; index < count; ++index) {
+        entries->Add((*DirList)[index], (*md5list)[index]);
+        if (ReportProgress)
+            m_services.Progress->Show(ReportingFraction(index + 1, count));
+        m_pump->ProcessMessages();
+    }
+    return entries;
+}
+
+// Under each entry's digest, every entry with the same digest, in listing order: computed from
+// the entries line by line as the pane shows them, never written out.
 void TForm1::WriteDigestReport() {
     m_log->Clear();
-    const DigestGroups groups = GroupDigests(*md5list, [this] { m_pump->ProcessMessages(); });
-    const int count = md5list->Count();
-    std::vector<QString> shownNames;
-    shownNames.reserve(count);
-    for (int index = 0; index < count; ++index) {
-        shownNames.push_back(FileLine((*DirList)[index]));
-        m_pump->ProcessMessages();
-    }
-
-    for (int i = 0; i < count; ++i) {
-        m_log->Append(DigestLine((*md5list)[i]));
-        m_log->Append(QString());
-        for (const int j : groups.GroupOf(i)) {
-            m_log->Append(shownNames[j]);
-            m_pump->ProcessMessages();
-        }
-        m_log->Append(QString());
-        m_services.Progress->Show(ReportingFraction(i + 1, count));
-        m_pump->ProcessMessages();
-    }
+    if (m_log->Discarding())
+        return; // nothing of the report is built
+    m_log->Show(std::make_shared<DigestReport>(ShowEntries(/*ReportProgress=*/true)));
 }

@@ -44,12 +44,20 @@ QString ReadingLine(int32_t Counter, const std::string& Name) {
            DisplayText(Name);
 }
 
-QString DigestLine(const std::string& DigestText) {
-    return QLatin1String("MD5 : ") + QString::fromLatin1(DigestText) + QLatin1String(" :");
+QString DigestLineStart() {
+    return QStringLiteral("MD5 : ");
 }
 
-QString FileLine(const std::string& Name) {
-    return QLatin1String("Fichier : ") + DisplayText(Name);
+QString DigestLineEnd() {
+    return QStringLiteral(" :");
+}
+
+QString FileLineStart() {
+    return QStringLiteral("Fichier : ");
+}
+
+QString RemovalAttemptLineStart() {
+    return QStringLiteral("Suppression de ");
 }
 
 QString NoFolderChosenText() {
@@ -58,10 +66,6 @@ QString NoFolderChosenText() {
 
 QString DoneText() {
     return QStringLiteral("Terminé !");
-}
-
-QString RemovalAttemptLine(const std::string& Name) {
-    return QLatin1String("Suppression de ") + DisplayText(Name);
 }
 
 namespace {

@@ -16,12 +16,15 @@ QString Button1Caption();
 QString Button2Caption();
 
 QString ReadingLine(int32_t Counter, const std::string& Name); // "3 Lecture de NAME"
-QString DigestLine(const std::string& DigestText);             // "MD5 : D :"
-QString FileLine(const std::string& Name);                     // "Fichier : NAME"
+// The report's lines and the removal attempts are computed by the log sources, which put these
+// around digest texts and names already shown through DisplayText.
+QString DigestLineStart();         // "MD5 : " before the digest
+QString DigestLineEnd();           // " :" after it
+QString FileLineStart();           // "Fichier : " before the name
+QString RemovalAttemptLineStart(); // "Suppression de " before the name
 
 QString NoFolderChosenText();
 QString DoneText();
-QString RemovalAttemptLine(const std::string& Name); // "Suppression de NAME"
 // The line that tells what an attempt did beyond a plain removal; empty when there is nothing
 // to say (removed, or already gone).
 QString RemovalOutcomeLine(const RemovalOutcome& Outcome, const std::string& Name,

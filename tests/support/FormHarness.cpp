@@ -1,9 +1,9 @@
 #include "FormHarness.h"
 
+#include "LogView.h"
 #include "ScanState.h"
 
 #include <QCoreApplication>
-#include <QPlainTextEdit>
 #include <QThread>
 
 #include <algorithm>
@@ -76,7 +76,11 @@ void FormHarness::Scan(const std::string& Folder) {
 }
 
 QStringList FormHarness::Lines() const {
-    return Form.Memo1->toPlainText().split(QLatin1Char('\n'));
+    QStringList lines;
+    const LogDocument& log = Form.Memo1->Document();
+    for (int64_t line = 0; line < log.LineCount(); ++line)
+        lines << log.Line(line);
+    return lines;
 }
 
 std::vector<std::string> FormHarness::Names() const {
