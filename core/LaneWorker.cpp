@@ -21,6 +21,10 @@ namespace {
 // Large enough that reads cost little beside the digest, small enough that every lane of every
 // worker together holds a few tens of MiB at most.
 constexpr int64_t kReadSize = 256 * 1024;
+// Reading one file at a time, a lane takes a photo whole in one read, so that the next file is
+// read while the lanes still digest the ones before; a larger file would hold the reading up
+// until its lane has digested each block.
+constexpr int64_t kOneFileReadSize = 8 * 1024 * 1024;
 // The piece in which a stream digest reads, whose end it compares with the size.
 constexpr int64_t kStreamPiece = 4096;
 
@@ -47,7 +51,8 @@ public:
     LaneWorker(ScanWork& Work, const ScanPlan& Plan, int FolderFd, const std::string& Folder)
         : m_work(Work), m_oneFileAtATime(Plan.OneFileAtATime), m_lanes(Plan.Kind),
           m_laneCount(std::min(Plan.LanesPerWorker, m_lanes.Count())), m_files(m_laneCount),
-          m_buffers(new unsigned char[static_cast<size_t>(kReadSize) * m_laneCount]),
+          m_readSize(Plan.OneFileAtATime ? kOneFileReadSize : kReadSize),
+          m_buffers(new unsigned char[static_cast<size_t>(m_readSize) * m_laneCount]),
           m_folderFd(FolderFd), m_folder(Folder) {}
 
     void Run() {
@@ -120,10 +125,10 @@ private:
     // bytes read reach the size seen at the open. A file read whole in one read ends there.
     void ReadMore(int Lane) {
         LaneFile& file = m_files[Lane];
-        unsigned char* buffer = m_buffers.get() + static_cast<size_t>(kReadSize) * Lane;
+        unsigned char* buffer = m_buffers.get() + static_cast<size_t>(m_readSize) * Lane;
         int64_t got = 0;
         try {
-            got = file.stream->ReadDirect(buffer, kReadSize);
+            got = file.stream->ReadDirect(buffer, m_readSize);
         } catch (...) {
             m_work.Failed(file.index, std::current_exception());
             CloseStream(file);
@@ -181,6 +186,8 @@ private:
     TMD5Lanes m_lanes;
     const int m_laneCount;
     std::vector<LaneFile> m_files;
+    const int64_t m_readSize;
+    // Its pages are touched only as reads fill them: lanes that hold small files cost little.
     std::unique_ptr<unsigned char[]> m_buffers;
     const int m_folderFd;
     const std::string m_folder;
