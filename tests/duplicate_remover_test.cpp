@@ -8,6 +8,8 @@
 #include "TempFolder.h"
 #include "WriterProcess.h"
 
+#include "CaseNames.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -115,13 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                            },
                            {RemovalResult::CopyUnreadable, ENOENT},
                            true}),
-    [](const ::testing::TestParamInfo<Case>& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    CaseName());
 
 TEST(AttemptWithWriter, FileHeldOpenForWritingStaysOnEitherSide) {
     for (const char* held : {"A", "B"}) {
@@ -195,13 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      EXPECT_TRUE(Eventually([&] { return !copy.Untouched(); }));
                                  },
                                  [](TempFolder& f) { EXPECT_EQ(ReadWholeFile(f / "B"), "same"); }}),
-    [](const ::testing::TestParamInfo<LateChange>& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    CaseName());
 
 TEST(AttemptUnlink, FailureIsReportedWithItsReasonAndTheCopyStays) {
     struct Refusing : RemovalFolder {

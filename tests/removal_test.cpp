@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QPushButton>
 
+#include "CaseNames.h"
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -271,12 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Attempts("B", "", 1) +
                   Attempts("C", QStringLiteral("Conservé : C (contenu différent de A)"), 1),
               {"A", "C"}}),
-    [](const ::testing::TestParamInfo<Fault>& info) {
-        std::string name = info.param.what;
-        std::replace_if(
-            name.begin(), name.end(), [](char c) { return !isalnum(c); }, '_');
-        return name;
-    });
+    CaseName());
 
 TEST_F(Removal, DuplicateHeldOpenForWritingStays) {
     SameAB(folder);
@@ -470,11 +467,6 @@ INSTANTIATE_TEST_SUITE_P(
                      "Le dossier \"%1\" n'est plus celui qui a été analysé : il a été remplacé "
                      "depuis l'analyse. Aucun fichier n'a été supprimé, relancez l'analyse.",
                      {{"old", {"A", "B"}}, {"photos", {"A", "B"}}}}),
-    [](const ::testing::TestParamInfo<FolderChange>& info) {
-        std::string name = info.param.what;
-        std::replace_if(
-            name.begin(), name.end(), [](char c) { return !isalnum(c); }, '_');
-        return name;
-    });
+    CaseName());
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "InPlaceJobs.h"
 #include "TempFolder.h"
 
+#include "CaseNames.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -145,13 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                When::AfterCopyMoved,
                [](TempFolder&, const std::string& Private) { RewriteInPlace(Private, "samf"); },
                kChanged, Files{{"A", "same"}, {"B", "samf"}}}),
-    [](const ::testing::TestParamInfo<Window>& info) {
-        std::string name = info.param.what;
-        for (char& c : name)
-            if (!isalnum(static_cast<unsigned char>(c)))
-                c = '_';
-        return name;
-    });
+    CaseName());
 
 TEST(AttemptMove, RefusedWhenTheFileSystemCannotPromiseNotToReplace) {
     struct NoNoReplace : RemovalFolder {
