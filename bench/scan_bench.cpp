@@ -6,6 +6,7 @@
 #include "BenchSupport.h"
 #include "FileStream.h"
 #include "FindFiles.h"
+#include "LaneWorker.h"
 #include "LogView.h"
 #include "LogWriter.h"
 #include "ScanPlan.h"
@@ -232,7 +233,7 @@ double TimeReadingAlone(const std::string& Folder, const std::vector<std::string
     std::vector<std::thread> threads;
     for (int worker = 0; worker < Plan.Workers; ++worker)
         threads.emplace_back([&] {
-            std::vector<unsigned char> buffer(256 * 1024);
+            std::vector<unsigned char> buffer(static_cast<size_t>(LaneReadSize(Plan)));
             for (size_t index = next++; index < Names.size(); index = next++) {
                 TFileStream stream(Folder + "/" + Names[index], fmOpenRead);
                 while (stream.ReadDirect(buffer.data(), static_cast<int64_t>(buffer.size())) > 0) {

@@ -51,7 +51,7 @@ public:
     LaneWorker(ScanWork& Work, const ScanPlan& Plan, int FolderFd, const std::string& Folder)
         : m_work(Work), m_oneFileAtATime(Plan.OneFileAtATime), m_lanes(Plan.Kind),
           m_laneCount(std::min(Plan.LanesPerWorker, m_lanes.Count())), m_files(m_laneCount),
-          m_readSize(Plan.OneFileAtATime ? kOneFileReadSize : kReadSize),
+          m_readSize(LaneReadSize(Plan)),
           m_buffers(new unsigned char[static_cast<size_t>(m_readSize) * m_laneCount]),
           m_folderFd(FolderFd), m_folder(Folder) {}
 
@@ -200,6 +200,10 @@ private:
 };
 
 } // namespace
+
+int64_t LaneReadSize(const ScanPlan& Plan) {
+    return Plan.OneFileAtATime ? kOneFileReadSize : kReadSize;
+}
 
 void RunLaneWorker(ScanWork& Work, const ScanPlan& Plan, int FolderFd, const std::string& Folder) {
     LaneWorker(Work, Plan, FolderFd, Folder).Run();
