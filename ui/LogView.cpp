@@ -2,6 +2,7 @@
 
 #include "ApplicationTitle.h"
 #include "LogViewAccessible.h"
+#include "UserTexts.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -300,8 +301,7 @@ void LogView::copy() {
     if (!HasSelection())
         return;
     if (m_document.TextLength(SelectionStart(), SelectionEnd()) > m_copyLimit) {
-        ShowTooLargeToCopy(QStringLiteral("La sélection est trop grande pour être copiée (plus de "
-                                          "256 Mio de texte). Rien n'a été copié."));
+        ShowTooLargeToCopy(SelectionTooLargeText());
         return;
     }
     QApplication::clipboard()->setText(m_document.Text(SelectionStart(), SelectionEnd()));

@@ -64,6 +64,12 @@ QString NoFolderChosenText() {
     return QStringLiteral("Erreur ! Veuillez sélectionner un répertoire d'abord !");
 }
 
+QString SelectionTooLargeText() {
+    return QStringLiteral(
+        "La sélection est trop grande pour être copiée (plus de 256 Mio de texte). Rien n'a été "
+        "copié.");
+}
+
 QString DoneText() {
     return QStringLiteral("Terminé !");
 }

@@ -24,6 +24,7 @@ QString FileLineStart();           // "Fichier : " before the name
 QString RemovalAttemptLineStart(); // "Suppression de " before the name
 
 QString NoFolderChosenText();
+QString SelectionTooLargeText(); // the log's selection is beyond what a copy takes
 QString DoneText();
 // The line that tells what an attempt did beyond a plain removal; empty when there is nothing
 // to say (removed, or already gone).
