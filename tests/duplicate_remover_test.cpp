@@ -33,11 +33,6 @@ void PrintTo(const Case& Tested, std::ostream* Out) {
     *Out << Tested.what;
 }
 
-void SameAB(TempFolder& Folder) {
-    Folder.Write("A", "same");
-    Folder.Write("B", "same");
-}
-
 class Attempt : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Attempt, RemovesOnlyAVerifiedCopy) {

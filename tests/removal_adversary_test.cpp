@@ -23,11 +23,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void SameAB(TempFolder& Folder) {
-    Folder.Write("A", "same");
-    Folder.Write("B", "same");
-}
-
 enum class When { BeforeTheMove, RightAfterTheMove, BeforeTheNameChecks };
 
 struct ReadOnlyWindow {

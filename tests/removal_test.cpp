@@ -160,11 +160,6 @@ void Write(TempFolder& Folder, const char* Name, const char* Content) {
     Folder.Write(Name, Content);
 }
 
-void SameAB(TempFolder& Folder) {
-    Write(Folder, "A", "same");
-    Write(Folder, "B", "same");
-}
-
 void PrintTo(const Fault& Case, std::ostream* Out) {
     *Out << Case.what;
 }

@@ -31,11 +31,6 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-void SameAB(TempFolder& Folder) {
-    Folder.Write("A", "same");
-    Folder.Write("B", "same");
-}
-
 void RewriteInPlace(const std::string& Path, const std::string& Content) {
     const int fd = open(Path.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);

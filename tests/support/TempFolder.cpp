@@ -83,3 +83,8 @@ std::set<std::string> ContentsIn(const std::string& Folder) {
         contents.insert(file.second);
     return contents;
 }
+
+void SameAB(TempFolder& Folder) {
+    Folder.Write("A", "same");
+    Folder.Write("B", "same");
+}

@@ -23,6 +23,9 @@ private:
     std::string m_path;
 };
 
+// The removal tests' pair: A, the file kept, and B, its copy, both holding "same".
+void SameAB(TempFolder& Folder);
+
 std::string ReadWholeFile(const std::string& Path);
 bool Exists(const std::string& Path);
 // Every name in Folder, hidden ones too, in name order.
