@@ -1,7 +1,6 @@
-// Start-up and shut-down: the scan state already exists (see ScanState.cpp) and outlives the
-// window, which is destroyed when main() returns.
+// Start-up and shut-down: the window lives from here to the end of main().
 #include "ApplicationTitle.h"
-#include "Unit1.h"
+#include "MainWindow.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -24,9 +23,9 @@ int main(int argc, char** argv) {
 
     ApplicationTitle = TitleFromExecutablePath(QApplication::applicationFilePath());
 
-    TForm1 Form1;
-    CentreOnWorkArea(Form1);
-    Form1.show();
+    MainWindow window;
+    CentreOnWorkArea(window);
+    window.show();
     QApplication::exec();
     return 0;
 }

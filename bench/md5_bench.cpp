@@ -1,9 +1,9 @@
-// MD5 engine against OpenSSL over one buffer, and MD5File against md5sum over one cached file.
-
-// The engine is internal to the digest unit; the benchmark compiles the unit in to reach it.
-#include "md5.cpp"
+// MD5 engine against OpenSSL over one buffer, and the digest of a file against md5sum over one
+// cached file.
 
 #include "BenchSupport.h"
+#include "FileDigest.h"
+#include "Md5.h"
 
 #include <openssl/evp.h>
 
@@ -13,7 +13,7 @@
 #include <fstream>
 #include <vector>
 
-namespace bench {
+namespace {
 
 constexpr size_t kBufferBytes = 256u << 20;
 constexpr int kRuns = 7;
@@ -24,13 +24,11 @@ void CompareEngines() {
     std::string ourText, peerText;
     for (int run = 0; run < kRuns; ++run) {
         double start = Now();
-        TMD5Context context;
-        TMD5Digest ourDigest;
-        MD5Init(context);
-        MD5Update(context, bytes.data(), static_cast<unsigned>(bytes.size()));
-        MD5Final(ourDigest, context);
+        Md5 md5;
+        md5.Update(bytes.data(), bytes.size());
+        const Md5Digest ourDigest = md5.Finish();
         ours.push_back(Now() - start);
-        ourText = MD5DigestToStr(ourDigest);
+        ourText = DigestText(ourDigest);
 
         unsigned char digest[16];
         unsigned int length = 0;
@@ -62,20 +60,20 @@ void CompareFileDigests(const std::string& Folder) {
     std::vector<double> ours, peer;
     for (int run = 0; run < kRuns; ++run) {
         const double start = Now();
-        MD5File(path);
+        DigestOfFile(path);
         ours.push_back(Now() - start);
         peer.push_back(TimeCommand(md5sum));
     }
     unlink(path.c_str());
-    PrintRatio("MD5File, 1 GiB cached file / md5sum", Median(ours), Median(peer), 1.0);
+    PrintRatio("Digest of a 1 GiB cached file / md5sum", Median(ours), Median(peer), 1.0);
 }
 
-} // namespace bench
+} // namespace
 
 int main(int argc, char** argv) {
     const std::string folder = argc > 1 ? argv[1] : "/tmp";
-    std::printf("Medians of %d alternating runs\n", bench::kRuns);
-    bench::CompareEngines();
-    bench::CompareFileDigests(folder);
+    std::printf("Medians of %d alternating runs\n", kRuns);
+    CompareEngines();
+    CompareFileDigests(folder);
     return 0;
 }

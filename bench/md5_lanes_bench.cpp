@@ -1,7 +1,7 @@
 // Every lane kind this processor runs, over many equal buffers, against OpenSSL's single-stream
 // MD5 over the same bytes.
 
-#include "md5_lanes.h"
+#include "Md5Lanes.h"
 
 #include "BenchSupport.h"
 
@@ -21,9 +21,9 @@ constexpr size_t kBufferBytes = 4u << 20;
 constexpr size_t kFeedBytes = 256u << 10;
 constexpr int kRuns = 7;
 
-std::vector<TMD5Digest> DigestOnLanes(TMD5LaneKind Kind, const unsigned char* Bytes) {
-    TMD5Lanes lanes(Kind);
-    std::vector<TMD5Digest> digests(kBuffers);
+std::vector<Md5Digest> DigestOnLanes(LaneKind Kind, const unsigned char* Bytes) {
+    Md5Lanes lanes(Kind);
+    std::vector<Md5Digest> digests(kBuffers);
     std::vector<int> buffer(lanes.Count(), -1);
     std::vector<size_t> fed(lanes.Count(), 0);
     int next = 0, finished = 0;
@@ -52,38 +52,38 @@ std::vector<TMD5Digest> DigestOnLanes(TMD5LaneKind Kind, const unsigned char* By
     return digests;
 }
 
-std::vector<TMD5Digest> DigestWithOpenSSL(const unsigned char* Bytes) {
-    std::vector<TMD5Digest> digests(kBuffers);
+std::vector<Md5Digest> DigestWithOpenSSL(const unsigned char* Bytes) {
+    std::vector<Md5Digest> digests(kBuffers);
     for (int i = 0; i < kBuffers; ++i)
-        EVP_Digest(Bytes + i * kBufferBytes, kBufferBytes, digests[i].v, nullptr, EVP_md5(),
-                   nullptr);
+        EVP_Digest(Bytes + i * kBufferBytes, kBufferBytes, digests[i].Bytes.data(), nullptr,
+                   EVP_md5(), nullptr);
     return digests;
 }
 
-bool SameDigests(const std::vector<TMD5Digest>& A, const std::vector<TMD5Digest>& B) {
+bool SameDigests(const std::vector<Md5Digest>& A, const std::vector<Md5Digest>& B) {
     for (int i = 0; i < kBuffers; ++i)
-        if (std::memcmp(A[i].v, B[i].v, 16) != 0)
+        if (A[i] != B[i])
             return false;
     return true;
 }
 
-void CompareKind(TMD5LaneKind Kind, double Target, const std::vector<unsigned char>& Bytes) {
+void CompareKind(LaneKind Kind, double Target, const std::vector<unsigned char>& Bytes) {
     std::vector<double> ours, openssl;
     for (int run = 0; run < kRuns; ++run) {
         double start = Now();
-        const std::vector<TMD5Digest> ourDigests = DigestOnLanes(Kind, Bytes.data());
+        const std::vector<Md5Digest> ourDigests = DigestOnLanes(Kind, Bytes.data());
         ours.push_back(Now() - start);
         start = Now();
-        const std::vector<TMD5Digest> peerDigests = DigestWithOpenSSL(Bytes.data());
+        const std::vector<Md5Digest> peerDigests = DigestWithOpenSSL(Bytes.data());
         openssl.push_back(Now() - start);
         if (!SameDigests(ourDigests, peerDigests)) {
-            std::fprintf(stderr, "%s: digests differ from OpenSSL\n", MD5LaneKindName(Kind));
+            std::fprintf(stderr, "%s: digests differ from OpenSSL\n", LaneKindName(Kind));
             std::exit(1);
         }
     }
     char what[64];
-    std::snprintf(what, sizeof(what), "MD5 lanes, %s x %d / OpenSSL", MD5LaneKindName(Kind),
-                  TMD5Lanes(Kind).Count());
+    std::snprintf(what, sizeof(what), "MD5 lanes, %s x %d / OpenSSL", LaneKindName(Kind),
+                  Md5Lanes(Kind).Count());
     PrintRatio(what, Median(ours), Median(openssl), Target);
 }
 
@@ -94,13 +94,11 @@ int main() {
     std::printf("%d buffers of %zu MiB fed %zu KiB at a time; medians of %d alternating runs\n",
                 kBuffers, kBufferBytes >> 20, kFeedBytes >> 10, kRuns);
     const struct {
-        TMD5LaneKind kind;
+        LaneKind kind;
         double target;
-    } kinds[] = {{TMD5LaneKind::AVX512, 1 / 6.0},
-                 {TMD5LaneKind::AVX2, 1 / 3.0},
-                 {TMD5LaneKind::Portable, 1.0}};
+    } kinds[] = {{LaneKind::Avx512, 1 / 6.0}, {LaneKind::Avx2, 1 / 3.0}, {LaneKind::Portable, 1.0}};
     for (const auto& k : kinds)
-        if (MD5LaneKindSupported(k.kind))
+        if (LaneKindSupported(k.kind))
             CompareKind(k.kind, k.target, bytes);
     return 0;
 }

@@ -1,27 +1,24 @@
-// A whole scan (and removal) through the real window, offscreen, against one md5sum process over
-// the same files.
+// The core's scan and removal, without a window, against one md5sum process over the same files.
 //   scan_bench [work folder] [empty|small|photos]   generated folders, removed afterwards
 //   scan_bench --folder DIR                         an existing folder, left as it is; the last
 //                                                   line printed is "ratio X" (scan / md5sum)
+// The whole scan through the window is window_scan_bench's figure, run here on the small files.
 #include "BenchSupport.h"
-#include "FileStream.h"
-#include "FindFiles.h"
+#include "FolderLister.h"
+#include "FolderScan.h"
 #include "LaneWorker.h"
-#include "LogView.h"
-#include "LogWriter.h"
+#include "ReadOnlyFile.h"
+#include "RemovalFolder.h"
+#include "RemovalObserver.h"
+#include "RemovalPass.h"
+#include "ScanBenchSupport.h"
+#include "ScanObserver.h"
 #include "ScanPlan.h"
-#include "ScanState.h"
-#include "Unit1.h"
-#include "UserDialogs.h"
-
-#include <QApplication>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -34,18 +31,6 @@
 #include <vector>
 
 namespace {
-
-class AnsweringDialogs : public UserDialogs {
-public:
-    std::string Folder;
-    int Errors = 0;
-    std::optional<std::string> PickFolder(QWidget*) override { return Folder; }
-    void ShowInformation(QWidget*, const QString&) override {}
-    void ShowError(QWidget*, const QString& Text) override {
-        ++Errors;
-        std::fprintf(stderr, "error box: %s\n", Text.toStdString().c_str());
-    }
-};
 
 void WriteFile(const std::string& Path, const std::string& Content) {
     std::ofstream out(Path, std::ios::binary);
@@ -99,55 +84,63 @@ std::vector<std::string> MakePhotoFiles(const std::string& Folder) {
     return names;
 }
 
-// One md5sum process over every file, run inside the folder.
-double TimeMd5sum(const std::string& Folder, const std::vector<std::string>& Names) {
-    std::vector<char*> argv{const_cast<char*>("md5sum"), const_cast<char*>("--")};
-    for (const std::string& name : Names)
-        argv.push_back(const_cast<char*>(name.c_str()));
-    argv.push_back(nullptr);
-    // posix_spawn: no copy of this process's page tables in the measured time.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, Folder.c_str());
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    const double start = Now();
-    pid_t child = 0;
-    int status = 0;
-    if (posix_spawnp(&child, "md5sum", &actions, nullptr, argv.data(), environ) != 0 ||
-        waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "md5sum failed\n");
+struct Silent : ScanObserver, RemovalObserver {
+    void Reading(size_t, const std::string&, size_t) override {}
+    void Attempted(int64_t, const RemovalOrder::Attempt&, const RemovalOutcome&) override {}
+    void Skipped(int64_t) override {}
+};
+
+ScanResult Scan(const std::string& Folder) {
+    FolderLister lister;
+    StorageProbe storage;
+    Silent silent;
+    ScanResult result = FolderScan(lister, storage).Run(Folder, silent);
+    if (!result.Complete()) {
+        std::fprintf(stderr, "the scan of %s stopped short\n", Folder.c_str());
         std::exit(1);
     }
-    posix_spawn_file_actions_destroy(&actions);
+    return result;
+}
+
+double TimeScan(const std::string& Folder) {
+    const double start = Now();
+    Scan(Folder);
     return Now() - start;
 }
 
-double TimeScan(TForm1& Form, AnsweringDialogs& Dialogs, const std::string& Folder) {
-    Dialogs.Folder = Folder;
+// Scans Folder, then times a removal pass over what the scan found.
+double TimeRemoval(const std::string& Folder, int64_t* Attempts = nullptr) {
+    const ScanResult scan = Scan(Folder);
+    RemovalFolder folder(Folder);
+    RemovalPass pass(scan, folder);
+    Silent silent;
     const double start = Now();
-    Form.Button1Click();
-    const double seconds = Now() - start;
-    if (Dialogs.Errors != 0)
-        std::exit(1);
-    return seconds;
+    pass.Run(silent);
+    if (Attempts)
+        *Attempts = pass.Order().Count();
+    return Now() - start;
 }
 
 void CompareScan(const char* What, const std::string& Folder, const std::vector<std::string>& Names,
                  double Target, int Runs) {
-    AnsweringDialogs dialogs;
-    TForm1 form({&dialogs, TFormServices::Real().Listing, TFormServices::Real().Storage,
-                 TFormServices::Real().OpenRemovalFolder});
-    form.show();
     sync();                    // no write-back of the generated files during the measures
     TimeMd5sum(Folder, Names); // the page cache holds the files for both
     std::vector<double> ours, peer;
     for (int run = 0; run < Runs; ++run) {
         peer.push_back(TimeMd5sum(Folder, Names));
-        ours.push_back(TimeScan(form, dialogs, Folder));
+        ours.push_back(TimeScan(Folder));
     }
     PrintRatio(What, Median(ours), Median(peer), Target);
-    std::printf("%-44s %zu files, %lld log lines, peak memory %.0f MB\n", "", Names.size(),
-                static_cast<long long>(form.Memo1->Document().LineCount()), PeakMemoryMB());
+    std::printf("%-44s %zu files, peak memory %.0f MB\n", "", Names.size(), PeakMemoryMB());
+}
+
+// The same scan through the window, in a process of its own.
+void CompareThroughTheWindow(const char* Program, const std::string& Folder) {
+    std::string self = Program;
+    const std::string window = self.substr(0, self.rfind('/') + 1) + "window_scan_bench";
+    std::fflush(stdout);
+    if (std::system(("'" + window + "' '" + Folder + "'").c_str()) != 0)
+        std::fprintf(stderr, "window_scan_bench failed\n");
 }
 
 void MeasureRemoval(const std::string& Source, const std::string& Work) {
@@ -155,26 +148,11 @@ void MeasureRemoval(const std::string& Source, const std::string& Work) {
     if (std::system(("rm -rf '" + copy + "' && cp -a '" + Source + "' '" + copy + "'").c_str()))
         std::exit(1);
     sync();
-    AnsweringDialogs dialogs;
-    TForm1 form({&dialogs, TFormServices::Real().Listing, TFormServices::Real().Storage,
-                 TFormServices::Real().OpenRemovalFolder});
-    form.show();
-    const double scan = TimeScan(form, dialogs, copy);
-    const double start = Now();
-    form.Button2Click();
-    const double removal = Now() - start;
+    const double scan = TimeScan(copy);
+    const double removal = TimeRemoval(copy);
     std::printf("%-44s scan %8.3f s  removal %8.3f s  peak memory %.0f MB\n",
                 "Removal pass on a copy of the 100,000 files", scan, removal, PeakMemoryMB());
     std::system(("rm -rf '" + copy + "'").c_str());
-}
-
-int EntriesIn(const std::string& Folder) {
-    int entries = 0;
-    DIR* listing = opendir(Folder.c_str());
-    while (const dirent* entry = readdir(listing))
-        entries += entry->d_name[0] != '.';
-    closedir(listing);
-    return entries;
 }
 
 // 10,000 identical empty files: a report of 100,030,000 lines, then 99,990,000 removal attempts.
@@ -187,42 +165,14 @@ void MeasureIdenticalEmptyFiles(const std::string& Work) {
         WriteFile(folder + name, "");
     }
     sync();
-    AnsweringDialogs dialogs;
-    TForm1 form({&dialogs, TFormServices::Real().Listing, TFormServices::Real().Storage,
-                 TFormServices::Real().OpenRemovalFolder});
-    form.show();
-    const double scan = TimeScan(form, dialogs, folder);
-    const long long reportLines = form.Memo1->Document().LineCount();
-    const double start = Now();
-    form.Button2Click();
-    const double removal = Now() - start;
+    const double scan = TimeScan(folder);
+    int64_t attempts = 0;
+    const double removal = TimeRemoval(folder, &attempts);
     std::printf("%-44s scan %8.3f s  removal %8.3f s  peak memory %.0f MB\n",
                 "10,000 identical empty files", scan, removal, PeakMemoryMB());
-    std::printf("%-44s %lld report lines, %lld removal lines, %d file(s) left\n", "", reportLines,
-                static_cast<long long>(form.Memo1->Document().LineCount()), EntriesIn(folder));
+    std::printf("%-44s %lld removal attempts, %zu file(s) left\n", "",
+                static_cast<long long>(attempts), PlainFilesOf(folder).size());
     std::system(("rm -rf '" + folder + "'").c_str());
-}
-
-// The same scan of the 100,000 small files with the log and with its writing turned off.
-void CompareLogCost(const std::string& Folder) {
-    AnsweringDialogs dialogs;
-    TForm1 form({&dialogs, TFormServices::Real().Listing, TFormServices::Real().Storage,
-                 TFormServices::Real().OpenRemovalFolder});
-    form.show();
-    TimeScan(form, dialogs, Folder); // the page cache holds the files for both
-    std::vector<double> with, without;
-    // Each goes first in turn, so that neither gains from following the other.
-    for (int run = 0; run < 6; ++run) {
-        for (const bool discarding : {run % 2 == 0, run % 2 != 0}) {
-            form.Log().SetDiscarding(discarding);
-            (discarding ? without : with).push_back(TimeScan(form, dialogs, Folder));
-        }
-    }
-    form.Log().SetDiscarding(false);
-    const double ours = Median(with), bare = Median(without);
-    std::printf("%-44s %8.3f s with the log, %8.3f s without: the log costs %.1f%% (target "
-                "<= 10%%)\n",
-                "Log of the 100,000-file scan", ours, bare, 100 * (ours - bare) / bare);
 }
 
 // The floor: every byte of the files read with the scan's threads and read size, no digest.
@@ -235,8 +185,9 @@ double TimeReadingAlone(const std::string& Folder, const std::vector<std::string
         threads.emplace_back([&] {
             std::vector<unsigned char> buffer(static_cast<size_t>(LaneReadSize(Plan)));
             for (size_t index = next++; index < Names.size(); index = next++) {
-                TFileStream stream(Folder + "/" + Names[index], fmOpenRead);
-                while (stream.ReadDirect(buffer.data(), static_cast<int64_t>(buffer.size())) > 0) {
+                const std::string path = Folder + "/" + Names[index];
+                ReadOnlyFile file(AT_FDCWD, path, path);
+                while (file.ReadDirect(buffer.data(), static_cast<int64_t>(buffer.size())) > 0) {
                 }
             }
         });
@@ -245,31 +196,20 @@ double TimeReadingAlone(const std::string& Folder, const std::vector<std::string
     return Now() - start;
 }
 
-std::vector<std::string> PlainFilesOf(const std::string& Folder) {
-    std::vector<std::string> names;
-    TSearchRec record;
-    for (int result = FindFirst(Folder + "/*.*", faArchive, record); result == 0;
-         result = FindNext(record))
-        names.push_back(record.Name);
-    return names;
-}
-
 int MeasureFolder(const std::string& Folder) {
     const std::vector<std::string> names = PlainFilesOf(Folder);
     StorageProbe storage;
-    const ScanPlan plan = PlanScan(Folder, storage);
+    const int folderFd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const ScanPlan plan = PlanScan(folderFd, storage);
+    close(folderFd);
     std::printf("%zu plain files in %s; %d reading thread(s)%s, %s lanes\n", names.size(),
                 Folder.c_str(), plan.Workers, plan.OneFileAtATime ? " one file at a time" : "",
-                MD5LaneKindName(plan.Kind));
-    AnsweringDialogs dialogs;
-    TForm1 form({&dialogs, TFormServices::Real().Listing, TFormServices::Real().Storage,
-                 TFormServices::Real().OpenRemovalFolder});
-    form.show();
+                LaneKindName(plan.Kind));
     TimeMd5sum(Folder, names); // the page cache holds the files for every measure
     std::vector<double> ours, peer, floor;
     for (int run = 0; run < 3; ++run) {
         peer.push_back(TimeMd5sum(Folder, names));
-        ours.push_back(TimeScan(form, dialogs, Folder));
+        ours.push_back(TimeScan(Folder));
         floor.push_back(TimeReadingAlone(Folder, names, plan));
     }
     std::printf("scan %.3f s, md5sum %.3f s, reading alone %.3f s (medians of 3)\n", Median(ours),
@@ -284,11 +224,9 @@ int MeasureFolder(const std::string& Folder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // A longer argument list for the single md5sum process.
     rlimit stack{256L << 20, 256L << 20};
     setrlimit(RLIMIT_STACK, &stack);
-    QApplication application(argc, argv);
     if (argc > 2 && std::string(argv[1]) == "--folder")
         return MeasureFolder(argv[2]);
     const std::string parent = argc > 1 ? argv[1] : "/tmp", work = parent + "/vostrane-bench";
@@ -311,7 +249,7 @@ int main(int argc, char** argv) {
     if (only.empty() || only == "small") {
         const std::vector<std::string> smallNames = MakeSmallFiles(small);
         CompareScan("Scan of 100,000 small files / md5sum", small, smallNames, 1.0, 3);
-        CompareLogCost(small);
+        CompareThroughTheWindow(argv[0], small);
         MeasureRemoval(small, work);
         std::system(("rm -rf '" + small + "'").c_str());
     }

@@ -1,21 +1,17 @@
 #include "DigestGroups.h"
 
-#include "StringList.h"
+#include <unordered_map>
 
-void DigestGroups::Add(const std::string& Digest) {
-    const auto [place, added] = m_groupOfDigest.emplace(Digest, static_cast<int>(m_groups.size()));
-    if (added)
-        m_groups.emplace_back();
-    m_groups[place->second].push_back(static_cast<int>(m_groupOfEntry.size()));
-    m_groupOfEntry.push_back(place->second);
-}
-
-DigestGroups GroupDigests(const TStringList& Digests, const std::function<void()>& BetweenEntries) {
-    DigestGroups groups;
-    const int count = Digests.Count();
-    for (int index = 0; index < count; ++index) {
-        groups.Add(Digests[index]);
-        BetweenEntries();
+DigestGroups::DigestGroups(const std::vector<Md5Digest>& Digests) {
+    std::unordered_map<Md5Digest, int, Md5DigestHash> groupOfDigest;
+    groupOfDigest.reserve(Digests.size());
+    m_groupOfEntry.reserve(Digests.size());
+    for (const Md5Digest& digest : Digests) {
+        const auto [place, added] =
+            groupOfDigest.emplace(digest, static_cast<int>(m_groups.size()));
+        if (added)
+            m_groups.emplace_back();
+        m_groups[place->second].push_back(static_cast<int>(m_groupOfEntry.size()));
+        m_groupOfEntry.push_back(place->second);
     }
-    return groups;
 }

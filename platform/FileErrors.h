@@ -3,26 +3,34 @@
 #include <stdexcept>
 #include <string>
 
-// Failures of file streams; what() is the French message shown to the user.
-class EFileStreamError : public std::runtime_error {
+// What a file met, for the window to put into words: which file and why (an errno value or a
+// cause of ErrorCodes.h).
+class FileError : public std::runtime_error {
 public:
-    EFileStreamError(const std::string& Message, int ErrorCode);
-    // The errno value (or a cause of ErrorReasons.h) behind the failure.
+    enum class Action { Open, Read };
+    FileError(Action What, const std::string& Path, int ErrorCode);
+
+    Action What() const { return m_action; }
+    // The file as a full path, expanded lexically.
+    const std::string& Path() const { return m_path; }
     int ErrorCode() const { return m_errorCode; }
-    // The French reason alone, as it stands at the end of the message.
-    std::string Reason() const;
 
 private:
+    Action m_action;
+    std::string m_path;
     int m_errorCode;
 };
 
-class EFOpenError : public EFileStreamError {
+// The file could not be opened for reading.
+class FileOpenError : public FileError {
 public:
-    EFOpenError(const std::string& FileName, int ErrorCode);
+    FileOpenError(const std::string& Path, int ErrorCode)
+        : FileError(Action::Open, Path, ErrorCode) {}
 };
 
-// A read that failed partway: never to be taken for the end of the data.
-class EReadError : public EFileStreamError {
+// A read failed partway: never to be taken for the end of the data.
+class FileReadError : public FileError {
 public:
-    EReadError(const std::string& FileName, int ErrorCode);
+    FileReadError(const std::string& Path, int ErrorCode)
+        : FileError(Action::Read, Path, ErrorCode) {}
 };

@@ -2,6 +2,7 @@
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libgl-dev)
 TEST_PACKAGES=(libgtest-dev libssl-dev xvfb xauth x11-utils desktop-file-utils appstream dbus-daemon)
 FORMAT_PACKAGES=(clang-format git)
+STATIC_CHECK_PACKAGES=(clang-tidy git)
 # package.sh and the installed-package check: the Debian tools, the package's Build-Depends
 # (with those of its test run) and what the check needs to see the window.
 PACKAGE_PACKAGES=(dpkg-dev debhelper lintian librsvg2-bin libgtest-dev xvfb xauth x11-utils

@@ -1,4 +1,6 @@
-#include "md5.h"
+#include "FileDigest.h"
+#include "FileErrors.h"
+#include "Md5.h"
 
 #include "Oracle.h"
 #include "ScriptedStream.h"
@@ -9,13 +11,15 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
 
 std::string DigestOf(const std::string& Bytes) {
     ScriptedStream stream(Bytes);
-    return MD5DigestToStr(MD5Stream(stream));
+    return DigestText(DigestOfStream(stream));
 }
 
 const char kEightyDigits[] =
@@ -36,20 +40,21 @@ TEST(Md5Digest, Rfc1321SuiteInUpperCase) {
         EXPECT_EQ(DigestOf(message), digest) << '"' << message << '"';
 }
 
-TEST(Md5Digest, ByteViewAndWordViewsShareTheBytes) {
-    ScriptedStream stream("abc");
-    const TMD5Digest digest = MD5Stream(stream);
-    // 900150983CD24FB0...: bytes 90 01 50 98 read little-endian.
-    EXPECT_EQ(static_cast<uint32_t>(digest.A), 0x98500190u);
-    EXPECT_EQ(digest.v[0], 0x90);
-    EXPECT_EQ(MD5DigestToStr(digest).size(), 32u);
+TEST(Md5Digest, BytesAreInTheOrderOfTheText) {
+    Md5 md5;
+    md5.Update("abc", 3);
+    const Md5Digest digest = md5.Finish();
+    // 900150983CD24FB0...
+    EXPECT_EQ(digest.Bytes[0], 0x90);
+    EXPECT_EQ(digest.Bytes[1], 0x01);
+    EXPECT_EQ(digest.Bytes[15], 0x72);
 }
 
 TEST(Md5Digest, LowBytesKeepTheirLeadingZero) {
-    TMD5Digest digest{};
-    digest.v[0] = 0x0A;
-    digest.v[15] = 0x01;
-    EXPECT_EQ(MD5DigestToStr(digest), "0A000000000000000000000000000001");
+    Md5Digest digest{};
+    digest.Bytes[0] = 0x0A;
+    digest.Bytes[15] = 0x01;
+    EXPECT_EQ(DigestText(digest), "0A000000000000000000000000000001");
 }
 
 TEST(Md5Digest, LengthsAroundThePaddingLimitMatchTheOracle) {
@@ -63,54 +68,64 @@ TEST(Md5Digest, AnySplitIntoPiecesGivesTheSameDigest) {
     const std::string bytes = RandomBytes(20000, 7);
     const std::string whole = DigestOf(bytes);
     EXPECT_EQ(whole, OracleMd5OfBytes(bytes));
+    // Fed straight, in pieces of 0, 1, 63, 64 and 65 bytes and more.
+    const size_t sizes[] = {0, 1, 63, 64, 65, 0, 127, 4096, 3};
+    Md5 md5;
+    for (size_t fed = 0, turn = 0; fed < bytes.size(); ++turn) {
+        const size_t size = std::min(sizes[turn % std::size(sizes)], bytes.size() - fed);
+        md5.Update(bytes.data() + fed, size);
+        fed += size;
+    }
+    EXPECT_EQ(DigestText(md5.Finish()), whole);
+    // Read from streams that deliver such pieces.
     const std::vector<std::vector<int32_t>> splits = {
         {1}, {63}, {64}, {65}, {1, 63, 64, 65, 127}, {4095, 1}, {3, 200, 4096, 17}};
     for (const auto& pieces : splits) {
         ScriptedStream stream(bytes);
         stream.PieceSizes = pieces;
-        EXPECT_EQ(MD5DigestToStr(MD5Stream(stream)), whole) << "first piece " << pieces[0];
+        EXPECT_EQ(DigestText(DigestOfStream(stream)), whole) << "first piece " << pieces[0];
     }
 }
 
-TEST(Md5Stream, ReadCountEndsWithoutAnEmptyReadOnWholeBlocks) {
+TEST(StreamDigest, ReadCountEndsWithoutAnEmptyReadOnWholeBlocks) {
     struct Case {
         size_t size;
         int reads;
     } cases[] = {{0, 1}, {1, 1}, {4096, 1}, {8192, 2}, {8193, 3}};
     for (const Case& c : cases) {
         ScriptedStream stream(std::string(c.size, 'x'));
-        MD5Stream(stream);
+        DigestOfStream(stream);
         EXPECT_EQ(stream.Reads, c.reads) << c.size << " bytes";
     }
 }
 
-TEST(Md5Stream, DigestsFromTheStartAndRestoresThePosition) {
+TEST(StreamDigest, DigestsFromTheStartAndRestoresThePosition) {
     const std::string bytes = RandomBytes(10000, 3);
     ScriptedStream stream(bytes);
     stream.Seek(5000);
-    EXPECT_EQ(MD5DigestToStr(MD5Stream(stream)), OracleMd5OfBytes(bytes));
+    EXPECT_EQ(DigestText(DigestOfStream(stream)), OracleMd5OfBytes(bytes));
     EXPECT_EQ(stream.Position(), 5000);
 }
 
-TEST(Md5Stream, FailedReadRaisesAndRestoresThePosition) {
+TEST(StreamDigest, FailedReadRaisesAndRestoresThePosition) {
     ScriptedStream stream(RandomBytes(10000, 4));
     stream.Seek(1234);
     stream.FailAfterBytes = 8192;
-    EXPECT_THROW(MD5Stream(stream), EReadError);
+    EXPECT_THROW(DigestOfStream(stream), FileReadError);
     EXPECT_EQ(stream.Position(), 1234);
 }
 
-TEST(Md5File, RandomFilesMatchTheOracle) {
+TEST(FileDigest, RandomFilesMatchTheOracle) {
     TempFolder folder;
     for (unsigned seed = 1; seed <= 12; ++seed) {
         const size_t size = (seed * 2654435761u) % (600 * 1024);
         const std::string bytes = RandomBytes(size, seed);
         const std::string path = folder.Write("f" + std::to_string(seed), bytes);
-        EXPECT_EQ(MD5DigestToStr(MD5File(path)), OracleMd5OfBytes(bytes)) << size << " bytes";
+        EXPECT_EQ(DigestText(DigestOfFile(path)), OracleMd5OfBytes(bytes)) << size << " bytes";
     }
 }
 
-TEST(Md5File, FilesOfFourGibibytesAndMoreDigestWhole) {
+TEST(FileDigest, FilesOfFourGibibytesAndMoreDigestWhole) {
     TempFolder folder;
     const std::string path = folder / "sparse";
     const int fd = open(path.c_str(), O_CREAT | O_WRONLY, 0644);
@@ -120,7 +135,7 @@ TEST(Md5File, FilesOfFourGibibytesAndMoreDigestWhole) {
     ASSERT_EQ(pwrite(fd, "below", 5, fourGiB - 3), 5);
     ASSERT_EQ(pwrite(fd, "end", 3, fourGiB + 4097), 3);
     close(fd);
-    EXPECT_EQ(MD5DigestToStr(MD5File(path)), Md5sumOfFile(path));
+    EXPECT_EQ(DigestText(DigestOfFile(path)), Md5sumOfFile(path));
 }
 
 } // namespace

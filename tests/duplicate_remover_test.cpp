@@ -1,10 +1,9 @@
 // The removal's decisions, straight against the core: one attempt per case, on real files.
 #include "DuplicateRemover.h"
-#include "ErrorReasons.h"
+#include "ErrorCodes.h"
 
 #include "Eventually.h"
 #include "HookedFolder.h"
-#include "InPlaceJobs.h"
 #include "TempFolder.h"
 #include "WriterProcess.h"
 
@@ -42,8 +41,7 @@ TEST_P(Attempt, RemovesOnlyAVerifiedCopy) {
     const bool keptExisted = Exists(folder / "A");
     const std::string keptBefore = keptExisted ? ReadWholeFile(folder / "A") : "";
     RemovalFolder removalFolder(folder.Path());
-    InPlaceJobs jobs;
-    DuplicateRemover remover(removalFolder, jobs);
+    DuplicateRemover remover(removalFolder);
 
     EXPECT_EQ(remover.Attempt("B", "A"), tested.expected);
     EXPECT_EQ(Exists(folder / "B"), tested.copyStays);
@@ -121,8 +119,7 @@ TEST(AttemptWithWriter, FileHeldOpenForWritingStaysOnEitherSide) {
         WriterProcess writer(folder / held);
         ASSERT_EQ(writer.WaitForOpen(), 0);
         RemovalFolder removalFolder(folder.Path());
-        InPlaceJobs jobs;
-        const RemovalOutcome outcome = DuplicateRemover(removalFolder, jobs).Attempt("B", "A");
+        const RemovalOutcome outcome = DuplicateRemover(removalFolder).Attempt("B", "A");
         const RemovalResult side =
             *held == 'A' ? RemovalResult::KeptUnreadable : RemovalResult::CopyUnreadable;
         EXPECT_EQ(outcome, (RemovalOutcome{side, kErrorFileInUse})) << held;
@@ -133,7 +130,7 @@ TEST(AttemptWithWriter, FileHeldOpenForWritingStaysOnEitherSide) {
 // A change between the comparison and the removal, made through the folder's hook.
 struct LateChange {
     const char* what;
-    TLeaseRequest lease;
+    LeaseRequest lease;
     // Writer: where the change may leave a process that must outlive the attempt.
     std::function<void(TempFolder&, HookedFolder&, std::unique_ptr<WriterProcess>& Writer)> change;
     std::function<void(TempFolder&)> check; // what must still hold afterwards
@@ -152,37 +149,36 @@ TEST_P(AttemptLateChange, KeepsTheCopy) {
     HookedFolder hooked(folder.Path(), tested.lease);
     std::unique_ptr<WriterProcess> writer;
     hooked.BeforeFinalCheck = [&] { tested.change(folder, hooked, writer); };
-    InPlaceJobs jobs;
-    EXPECT_EQ(DuplicateRemover(hooked, jobs).Attempt("B", "A"),
+    EXPECT_EQ(DuplicateRemover(hooked).Attempt("B", "A"),
               RemovalOutcome{RemovalResult::ChangedDuringCheck});
     tested.check(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     BeforeTheRemoval, AttemptLateChange,
-    ::testing::Values(LateChange{"copy swapped for another file", TLeaseRequest::Try,
+    ::testing::Values(LateChange{"copy swapped for another file", LeaseRequest::Try,
                                  [](TempFolder& f, HookedFolder&, std::unique_ptr<WriterProcess>&) {
                                      f.Write("other", "diff");
                                      rename((f / "other").c_str(), (f / "B").c_str());
                                  },
                                  [](TempFolder& f) { EXPECT_EQ(ReadWholeFile(f / "B"), "diff"); }},
-                      LateChange{"kept file rewritten without a lease", TLeaseRequest::Skip,
+                      LateChange{"kept file rewritten without a lease", LeaseRequest::Skip,
                                  [](TempFolder& f, HookedFolder&, std::unique_ptr<WriterProcess>&) {
                                      f.Write("A", "sam");
                                  },
                                  [](TempFolder& f) { EXPECT_EQ(ReadWholeFile(f / "B"), "same"); }},
-                      LateChange{"kept file moved away", TLeaseRequest::Try,
+                      LateChange{"kept file moved away", LeaseRequest::Try,
                                  [](TempFolder& f, HookedFolder&, std::unique_ptr<WriterProcess>&) {
                                      rename((f / "A").c_str(), (f / "moved").c_str());
                                  },
                                  [](TempFolder& f) { EXPECT_EQ(ReadWholeFile(f / "B"), "same"); }},
-                      LateChange{"writer waiting on the copy's lease", TLeaseRequest::Try,
+                      LateChange{"writer waiting on the copy's lease", LeaseRequest::Try,
                                  [](TempFolder& f, HookedFolder& hooked,
                                     std::unique_ptr<WriterProcess>& writer) {
                                      // Its open waits on our lease; the break is what the check
                                      // must see.
                                      writer = std::make_unique<WriterProcess>(f / "B");
-                                     TFileStream& copy = *hooked.Opened.front();
+                                     ReadOnlyFile& copy = *hooked.Opened.front();
                                      EXPECT_TRUE(Eventually([&] { return !copy.Untouched(); }));
                                  },
                                  [](TempFolder& f) { EXPECT_EQ(ReadWholeFile(f / "B"), "same"); }}),
@@ -196,13 +192,12 @@ TEST(AttemptUnlink, FailureIsReportedWithItsReasonAndTheCopyStays) {
     TempFolder folder;
     SameAB(folder);
     Refusing refusing(folder.Path());
-    InPlaceJobs jobs;
-    EXPECT_EQ(DuplicateRemover(refusing, jobs).Attempt("B", "A"),
+    EXPECT_EQ(DuplicateRemover(refusing).Attempt("B", "A"),
               (RemovalOutcome{RemovalResult::UnlinkFailed, EBUSY}));
     EXPECT_TRUE(Exists(folder / "B"));
 }
 
-TEST(AttemptComparison, EveryOneIsALongJobAndByteForByte) {
+TEST(AttemptComparison, IsByteForByteWhateverTheSize) {
     std::string big(9 << 20, 'x');
     std::string almost = big;
     almost[5 << 20] = 'z';
@@ -213,13 +208,10 @@ TEST(AttemptComparison, EveryOneIsALongJobAndByteForByte) {
     folder.Write("small", "s");
     folder.Write("small copy", "s");
     RemovalFolder removalFolder(folder.Path());
-    InPlaceJobs jobs;
-    DuplicateRemover remover(removalFolder, jobs);
+    DuplicateRemover remover(removalFolder);
     EXPECT_EQ(remover.Attempt("C", "A"), RemovalOutcome{RemovalResult::DifferentContent});
     EXPECT_EQ(remover.Attempt("B", "A"), RemovalOutcome{RemovalResult::Removed});
     EXPECT_EQ(remover.Attempt("small copy", "small"), RemovalOutcome{RemovalResult::Removed});
-    // Whatever size a file claims, its bytes are never compared on the caller's thread.
-    EXPECT_EQ(jobs.Runs, 3);
     EXPECT_TRUE(Exists(folder / "C"));
     EXPECT_FALSE(Exists(folder / "B"));
 }

@@ -1,6 +1,5 @@
 #include "FormHarness.h"
-#include "LogView.h"
-#include "ScanState.h"
+#include "TextPane.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -31,8 +30,14 @@ protected:
         harness.Form.show();
         QCoreApplication::processEvents();
     }
+    // A control by its object name, as accessibility tools and automation find it.
+    QWidget& Control(const char* Name) {
+        QWidget* control = form.findChild<QWidget*>(QString::fromLatin1(Name));
+        EXPECT_NE(control, nullptr) << Name;
+        return control ? *control : form;
+    }
     FormHarness harness;
-    TForm1& form = harness.Form;
+    MainWindow& form = harness.Form;
     // 1 at 96 dpi; 2 when the suite runs with QT_SCALE_FACTOR=2.
     const int scale =
         std::getenv("QT_SCALE_FACTOR") ? std::atoi(std::getenv("QT_SCALE_FACTOR")) : 1;
@@ -41,58 +46,72 @@ protected:
 TEST_F(Layout, ControlsStandWhereTheFormPutsThem) {
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Vostrane"));
     EXPECT_EQ(DeviceRect(form).size(), QSize(987, 658) * scale);
-    EXPECT_EQ(DeviceRect(*form.Panel1), QRect(0, 0, 987 * scale, 129 * scale));
-    EXPECT_EQ(DeviceRect(*form.Button1), QRect(568 * scale, 15 * scale, 401 * scale, 38 * scale));
-    EXPECT_EQ(DeviceRect(*form.Button2), QRect(568 * scale, 72 * scale, 401 * scale, 33 * scale));
-    EXPECT_EQ(DeviceRect(*form.Memo1), QRect(0, 129 * scale, 987 * scale, 529 * scale));
-    EXPECT_EQ(form.Label1->pos(), QPoint(48, 58));
-    EXPECT_GE(form.Label1->width(), form.Label1->sizeHint().width());
+    EXPECT_EQ(DeviceRect(Control("Panel1")), QRect(0, 0, 987 * scale, 129 * scale));
+    EXPECT_EQ(DeviceRect(Control("Button1")),
+              QRect(568 * scale, 15 * scale, 401 * scale, 38 * scale));
+    EXPECT_EQ(DeviceRect(Control("Button2")),
+              QRect(568 * scale, 72 * scale, 401 * scale, 33 * scale));
+    EXPECT_EQ(DeviceRect(Control("Memo1")), QRect(0, 129 * scale, 987 * scale, 529 * scale));
+    EXPECT_EQ(Control("Label1").pos(), QPoint(48, 58));
+    EXPECT_GE(Control("Label1").width(), Control("Label1").sizeHint().width());
     EXPECT_EQ(qRound(form.font().pixelSize() * form.devicePixelRatioF()), 11 * scale);
     EXPECT_EQ(form.font().family(), QStringLiteral("Tahoma"));
 }
 
 TEST_F(Layout, CaptionsNamesAndSettings) {
-    EXPECT_EQ(form.Label1->text(), QStringLiteral("Ce logiciel permet de détecter et de supprimer "
-                                                  "les doublons dans un répertoire d'images"));
-    EXPECT_EQ(form.Button1->text(),
+    EXPECT_EQ(static_cast<QLabel&>(Control("Label1")).text(),
+              QStringLiteral("Ce logiciel permet de détecter et de supprimer "
+                             "les doublons dans un répertoire d'images"));
+    EXPECT_EQ(form.ScanButton()->text(),
               QStringLiteral("Ouvrir le répertoire d'images et en détecter les doublons"));
-    EXPECT_EQ(form.Button2->text(), QStringLiteral("Supprimer les doublons du dossier"));
-    for (const char* name : {"Panel1", "Label1", "Button1", "Button2", "Memo1"})
-        EXPECT_NE(form.findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_EQ(form.RemoveButton()->text(), QStringLiteral("Supprimer les doublons du dossier"));
+    EXPECT_EQ(&Control("Button1"), form.ScanButton());
+    EXPECT_EQ(&Control("Button2"), form.RemoveButton());
+    EXPECT_EQ(&Control("Memo1"), form.LogPane());
+    EXPECT_EQ(form.objectName(), QStringLiteral("Form1"));
 
-    EXPECT_EQ(form.Memo1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_EQ(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(form.LogPane()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    EXPECT_EQ(form.LogPane()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     // Editable; a long line is not wrapped but scrolls; Tab moves the focus on, typing nothing.
     const QString longLine(500, QLatin1Char('x'));
-    form.Memo1->setPlainText(longLine);
+    form.LogPane()->setPlainText(longLine);
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.Memo1->setFocus();
-    QTest::keyClick(form.Memo1, Qt::Key_Y);
-    QTest::keyClick(form.Memo1, Qt::Key_Tab);
-    EXPECT_EQ(form.Memo1->Document().LineCount(), 1);
-    EXPECT_EQ(form.Memo1->Document().Line(0), QStringLiteral("y") + longLine);
-    EXPECT_GT(form.Memo1->horizontalScrollBar()->maximum(), 0);
-    EXPECT_NE(QApplication::focusWidget(), form.Memo1);
-    EXPECT_EQ(form.Button1->nextInFocusChain(), form.Button2);
-    EXPECT_EQ(form.Button2->nextInFocusChain(), form.Memo1);
+    form.LogPane()->setFocus();
+    QTest::keyClick(form.LogPane(), Qt::Key_Y);
+    QTest::keyClick(form.LogPane(), Qt::Key_Tab);
+    EXPECT_EQ(form.LogPane()->Document().LineCount(), 1);
+    EXPECT_EQ(form.LogPane()->Document().Line(0), QStringLiteral("y") + longLine);
+    EXPECT_GT(form.LogPane()->horizontalScrollBar()->maximum(), 0);
+    EXPECT_NE(QApplication::focusWidget(), form.LogPane());
+    EXPECT_EQ(form.ScanButton()->nextInFocusChain(), form.RemoveButton());
+    EXPECT_EQ(form.RemoveButton()->nextInFocusChain(), form.LogPane());
 }
 
 TEST_F(Layout, StateRightAfterStartUp) {
-    EXPECT_TRUE(dir.empty());
-    EXPECT_EQ(DirList->Count(), 0);
-    EXPECT_EQ(md5list->Count(), 0);
-    EXPECT_TRUE(form.Button1->isEnabled());
-    EXPECT_TRUE(form.Button2->isEnabled());
-    EXPECT_EQ(form.Memo1->Document().LineCount(), 1);
-    EXPECT_EQ(form.Memo1->Document().Line(0), QString());
+    EXPECT_TRUE(form.ChosenFolder().empty());
+    EXPECT_EQ(form.LastScan(), nullptr);
+    EXPECT_TRUE(form.ScanButton()->isEnabled());
+    EXPECT_TRUE(form.RemoveButton()->isEnabled());
+    EXPECT_EQ(form.LogPane()->Document().LineCount(), 1);
+    EXPECT_EQ(form.LogPane()->Document().Line(0), QString());
+}
+
+TEST_F(Layout, ASelectionTooLargeToCopyFromTheLogIsRefusedInABox) {
+    form.LogPane()->setPlainText(QStringLiteral("une ligne de plus de dix caractères"));
+    form.LogPane()->SetCopyLimit(10);
+    form.LogPane()->selectAll();
+    form.LogPane()->copy();
+    EXPECT_EQ(harness.Dialogs.Information,
+              QStringList{QStringLiteral("La sélection est trop grande pour être copiée (plus de "
+                                         "256 Mio de texte). Rien n'a été copié.")});
 }
 
 TEST_F(Layout, PanelKeepsItsHeightWhenTheWindowGrows) {
     form.resize(1200, 900);
     QCoreApplication::processEvents();
-    EXPECT_EQ(form.Panel1->height(), 129);
-    EXPECT_EQ(form.Memo1->geometry(), QRect(0, 129, 1200, 771));
+    EXPECT_EQ(Control("Panel1").height(), 129);
+    EXPECT_EQ(form.LogPane()->geometry(), QRect(0, 129, 1200, 771));
 }
 
 TEST(WindowPlacement, CentresInTheWorkAreaAndNeverBeyondItsTopLeft) {

@@ -1,9 +1,10 @@
-#include "FindFiles.h"
+#include "FolderEntries.h"
 
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -16,17 +17,17 @@
 
 namespace {
 
-std::vector<std::string> ListNames(const std::string& Folder, int* FirstResult = nullptr) {
+std::vector<std::string> ListNames(const std::string& Folder) {
+    const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << Folder;
     std::vector<std::string> names;
-    TSearchRec record;
-    int result = FindFirst(Folder + "/*.*", faArchive, record);
-    if (FirstResult)
-        *FirstResult = result;
-    while (result == 0) {
-        names.push_back(record.Name);
-        result = FindNext(record);
+    {
+        FolderEntries entries(fd);
+        EXPECT_EQ(entries.Error(), 0);
+        for (std::string name; entries.Next(name);)
+            names.push_back(name);
     }
-    FindClose(record);
+    close(fd);
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -66,27 +67,40 @@ TEST(FolderListing, ListsPlainFilesAndPassesOverEverythingElse) {
     EXPECT_EQ(ListNames(folder.Path()), sortedExpected);
 }
 
-TEST(FolderListing, NothingToListGivesANonZeroFirstResult) {
+TEST(FolderListing, HiddenFilesAloneListNothing) {
     TempFolder folder;
-    int result = 0;
-    EXPECT_TRUE(ListNames(folder.Path(), &result).empty());
-    EXPECT_NE(result, 0);
-
+    EXPECT_TRUE(ListNames(folder.Path()).empty());
     folder.Write(".only-hidden", "x");
-    EXPECT_TRUE(ListNames(folder.Path(), &result).empty());
-    EXPECT_NE(result, 0);
-
-    EXPECT_TRUE(ListNames(folder / "does-not-exist", &result).empty());
-    EXPECT_EQ(result, ENOENT);
+    EXPECT_TRUE(ListNames(folder.Path()).empty());
 }
 
-TEST(FolderListing, UnreadableFolderListsNothing) {
+TEST(FolderListing, UnreadableFolderListsNothingAndSaysWhy) {
     TempFolder folder;
-    folder.Write("photo.jpg", "x");
-    TSearchRec record;
-    // A file where the folder should be: opendir fails, and nothing is left open.
-    EXPECT_NE(FindFirst(folder / "photo.jpg/*.*", faArchive, record), 0);
-    EXPECT_EQ(record.FindHandle, nullptr);
+    // A file where the folder should be: nothing is listed, and nothing is left open.
+    const int fd = open(folder.Write("photo.jpg", "x").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    FolderEntries entries(fd);
+    std::string name;
+    EXPECT_FALSE(entries.Next(name));
+    EXPECT_EQ(entries.Error(), ENOTDIR);
+    close(fd);
+}
+
+TEST(FolderListing, ListsThroughItsOwnDescriptorFromTheStart) {
+    TempFolder folder;
+    folder.Write("a", "x");
+    folder.Write("b", "x");
+    const int fd = open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        FolderEntries entries(fd);
+        std::vector<std::string> names;
+        for (std::string name; entries.Next(name);)
+            names.push_back(name);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"a", "b"})) << "pass " << pass;
+    }
+    close(fd);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "AppendedLines.h"
 #include "DigestReport.h"
+#include "MadeScan.h"
 #include "QtPrinters.h"
 #include "RemovalLog.h"
+#include "ShownNames.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +14,19 @@
 
 namespace {
 
-using Entries = std::vector<std::pair<std::string, std::string>>; // name, digest
+using Entries = std::vector<std::pair<std::string, std::string>>; // name, content
 
-std::shared_ptr<ShownEntries> Shown(const Entries& List) {
-    auto shown = std::make_shared<ShownEntries>();
-    for (const auto& [name, digest] : List)
-        shown->Add(name, digest);
-    return shown;
+std::shared_ptr<const ShownNames> Shown(const Entries& List) {
+    return std::make_shared<ShownNames>(MadeScan(List));
 }
 
 // Straightforward oracles: the whole text, line by line, as the log used to be written.
 QStringList ReportLines(const Entries& List, const std::map<std::string, QString>& Shown) {
     QStringList lines;
     for (const auto& [name, digest] : List) {
-        lines << QStringLiteral("MD5 : ") + QString::fromStdString(digest) + QStringLiteral(" :")
+        lines << QStringLiteral("MD5 : ") +
+                     QString::fromStdString(DigestText(DigestOfBytes(digest))) +
+                     QStringLiteral(" :")
               << QString();
         for (const auto& [other, otherDigest] : List)
             if (otherDigest == digest)
@@ -88,7 +89,7 @@ TEST(DigestReport, EveryLineAndLengthMatchesTheWrittenOutReport) {
 TEST(DigestReport, TenThousandIdenticalFilesGiveAHundredMillionLinesFromTheirNames) {
     Entries entries;
     for (int i = 0; i < 10000; ++i)
-        entries.emplace_back("f" + std::to_string(10000 + i), "D41D8CD98F00B204E9800998ECF8427E");
+        entries.emplace_back("f" + std::to_string(10000 + i), ""); // the empty message
     const DigestReport report(Shown(entries));
     ASSERT_EQ(report.LineCount(), 10000LL * 10003);
     const int64_t block = 10003;
@@ -121,7 +122,7 @@ TEST(RemovalLog, AttemptsInOrderWithOutcomesAfterTheirAttemptAsThePassGoes) {
     QStringList expected;
     ExpectSameLines(log, expected, "before the pass", Longest::Bound);
     for (size_t attempt = 0; attempt < attempts.size(); ++attempt) {
-        log.AddAttempt();
+        log.AttemptsMade(static_cast<int64_t>(attempt) + 1);
         expected << QStringLiteral("Suppression de ") + attempts[attempt];
         if (outcomes.count(attempt)) {
             for (const QString& line : outcomes.at(attempt)) {

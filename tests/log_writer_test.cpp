@@ -1,13 +1,15 @@
 #include "DigestReport.h"
-#include "LogView.h"
 #include "LogWriter.h"
+#include "MadeScan.h"
 #include "QtPrinters.h"
+#include "ShownNames.h"
+#include "TextPane.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QStringList LinesOf(const LogView& Log) {
+QStringList LinesOf(const TextPane& Log) {
     QStringList lines;
     for (int64_t line = 0; line < Log.Document().LineCount(); ++line)
         lines << Log.Document().Line(line);
@@ -15,7 +17,7 @@ QStringList LinesOf(const LogView& Log) {
 }
 
 TEST(LogWriter, LinesWaitForTheFlushAndFillAnEmptyLogFromItsFirstLine) {
-    LogView log;
+    TextPane log;
     LogWriter writer(log);
     writer.Append(QStringLiteral("un"));
     writer.Append(QString());
@@ -27,7 +29,7 @@ TEST(LogWriter, LinesWaitForTheFlushAndFillAnEmptyLogFromItsFirstLine) {
 }
 
 TEST(LogWriter, LinesGoAfterWhatTheUserTypedAndClearDropsQueuedLines) {
-    LogView log;
+    TextPane log;
     log.setPlainText(QStringLiteral("note de l'utilisateur"));
     LogWriter writer(log);
     writer.Append(QStringLiteral("ligne"));
@@ -42,25 +44,16 @@ TEST(LogWriter, LinesGoAfterWhatTheUserTypedAndClearDropsQueuedLines) {
 }
 
 TEST(LogWriter, AShownSourceFollowsTheAppendedLinesAndTheirsFollowIt) {
-    LogView log;
+    TextPane log;
     LogWriter writer(log);
     writer.Append(QStringLiteral("1 Lecture de a"));
-    auto entries = std::make_shared<ShownEntries>();
-    entries->Add("a", "D");
-    writer.Show(std::make_shared<DigestReport>(entries));
+    writer.Show(
+        std::make_shared<DigestReport>(std::make_shared<ShownNames>(MadeScan({{"a", ""}}))));
     writer.Append(QStringLiteral("après"));
     writer.Flush();
     EXPECT_EQ(LinesOf(log),
-              (QStringList{"1 Lecture de a", "MD5 : D :", "", "Fichier : a", "", "après"}));
-}
-
-TEST(LogWriter, DiscardingWritesNothing) {
-    LogView log;
-    LogWriter writer(log);
-    writer.SetDiscarding(true);
-    writer.Append(QStringLiteral("ligne"));
-    writer.Flush();
-    EXPECT_EQ(LinesOf(log), QStringList{QString()});
+              (QStringList{"1 Lecture de a", "MD5 : D41D8CD98F00B204E9800998ECF8427E :", "",
+                           "Fichier : a", "", "après"}));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
-#include "md5_lanes.h"
+#include "Md5Lanes.h"
 
+#include "Md5.h"
 #include "Oracle.h"
-#include "ScriptedStream.h"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +10,28 @@
 #include <vector>
 
 // Names the kind in test output, for gtest to find next to the enum.
-void PrintTo(TMD5LaneKind Kind, std::ostream* Out) {
-    *Out << MD5LaneKindName(Kind);
+void PrintTo(LaneKind Kind, std::ostream* Out) {
+    *Out << LaneKindName(Kind);
 }
 
 namespace {
 
-std::vector<TMD5LaneKind> SupportedKinds() {
-    std::vector<TMD5LaneKind> kinds;
-    for (TMD5LaneKind kind : {TMD5LaneKind::Portable, TMD5LaneKind::AVX2, TMD5LaneKind::AVX512})
-        if (MD5LaneKindSupported(kind))
+std::vector<LaneKind> SupportedKinds() {
+    std::vector<LaneKind> kinds;
+    for (LaneKind kind : {LaneKind::Portable, LaneKind::Avx2, LaneKind::Avx512})
+        if (LaneKindSupported(kind))
             kinds.push_back(kind);
     return kinds;
 }
 
 std::string EngineDigest(const std::string& Bytes) {
-    ScriptedStream stream(Bytes);
-    return MD5DigestToStr(MD5Stream(stream));
+    Md5 md5;
+    md5.Update(Bytes.data(), Bytes.size());
+    return DigestText(md5.Finish());
 }
 
 // How the driver hands each message to its lane.
-struct TFeeding {
+struct FeedingPlan {
     const char* name;
     size_t (*pieceSize)(std::mt19937& Random); // bytes of the next feed, before the cap
     bool stalls;                               // hungry lanes sometimes wait a turn
@@ -54,33 +55,33 @@ size_t ReadPieces(std::mt19937& Random) {
 // Digests every message in turn on the lanes: a lane that finishes takes the next message while
 // the others go on. Each feed comes from the lane's own buffer, overwritten as soon as the lane
 // is hungry, so bytes kept past that point would spoil the digest.
-std::vector<std::string> DigestOnLanes(TMD5LaneKind Kind, const std::vector<std::string>& Messages,
-                                       const TFeeding& Feeding, unsigned Seed) {
-    TMD5Lanes lanes(Kind);
+std::vector<std::string> DigestOnLanes(LaneKind Kind, const std::vector<std::string>& Messages,
+                                       const FeedingPlan& Feeding, unsigned Seed) {
+    Md5Lanes lanes(Kind);
     std::mt19937 random(Seed);
-    struct TJob {
+    struct Job {
         int message = -1;
         size_t fed = 0;
         std::string buffer;
     };
-    std::vector<TJob> jobs(lanes.Count());
+    std::vector<Job> jobs(lanes.Count());
     std::vector<std::string> digests(Messages.size());
     size_t nextMessage = 0, finished = 0;
     while (finished < Messages.size()) {
         for (int lane = 0; lane < lanes.Count(); ++lane) {
-            TJob& job = jobs[lane];
+            Job& job = jobs[lane];
             if (!lanes.Hungry(lane) || (Feeding.stalls && random() % 4 == 0))
                 continue;
             job.buffer.assign(job.buffer.size(), '\xA5');
             if (job.message >= 0 && job.fed == Messages[job.message].size()) {
-                digests[job.message] = MD5DigestToStr(lanes.Finish(lane));
+                digests[job.message] = DigestText(lanes.Finish(lane));
                 job.message = -1;
                 ++finished;
             }
             if (job.message < 0) {
                 if (nextMessage == Messages.size())
                     continue;
-                job = TJob{static_cast<int>(nextMessage++), 0, {}};
+                job = Job{static_cast<int>(nextMessage++), 0, {}};
                 lanes.Start(lane);
             }
             const std::string& message = Messages[job.message];
@@ -113,20 +114,20 @@ std::vector<std::string> LongAndShortMessages() {
     return messages;
 }
 
-const struct TCase {
+const struct Case {
     const char* name;
     std::vector<std::string> (*messages)();
-    TFeeding feeding;
+    FeedingPlan feeding;
 } kCases[] = {
     {"short messages fed whole", ShortMessages, {"whole", Whole, false}},
     {"short messages in small pieces", ShortMessages, {"small", SmallPieces, true}},
     {"MiB messages in read-sized pieces", LongAndShortMessages, {"read", ReadPieces, true}},
 };
 
-class Md5Lanes : public testing::TestWithParam<TMD5LaneKind> {};
+class Md5LanesTest : public testing::TestWithParam<LaneKind> {};
 
-TEST_P(Md5Lanes, DigestsMatchTheEngineAndTheOracle) {
-    for (const TCase& c : kCases) {
+TEST_P(Md5LanesTest, DigestsMatchTheEngineAndTheOracle) {
+    for (const Case& c : kCases) {
         const std::vector<std::string> messages = c.messages();
         const std::vector<std::string> digests = DigestOnLanes(GetParam(), messages, c.feeding, 5);
         for (size_t i = 0; i < messages.size(); ++i) {
@@ -137,8 +138,8 @@ TEST_P(Md5Lanes, DigestsMatchTheEngineAndTheOracle) {
     }
 }
 
-TEST_P(Md5Lanes, FeedsAndEndsOutOfTurnOrOnMissingLanesAreRefused) {
-    TMD5Lanes lanes(GetParam());
+TEST_P(Md5LanesTest, FeedsAndEndsOutOfTurnOrOnMissingLanesAreRefused) {
+    Md5Lanes lanes(GetParam());
     const std::string bytes(256, 'x');
     EXPECT_THROW(lanes.Feed(0, bytes.data(), 64), std::logic_error); // idle
     EXPECT_THROW(lanes.Finish(0), std::logic_error);
@@ -150,35 +151,34 @@ TEST_P(Md5Lanes, FeedsAndEndsOutOfTurnOrOnMissingLanesAreRefused) {
     EXPECT_THROW(lanes.Start(lanes.Count()), std::out_of_range);
     EXPECT_THROW(lanes.Feed(-1, bytes.data(), 64), std::out_of_range);
     lanes.Run();
-    EXPECT_EQ(MD5DigestToStr(lanes.Finish(0)), OracleMd5OfBytes(bytes));
+    EXPECT_EQ(DigestText(lanes.Finish(0)), OracleMd5OfBytes(bytes));
 }
 
-std::string TestNameOf(const testing::TestParamInfo<TMD5LaneKind>& Info) {
+std::string TestNameOf(const testing::TestParamInfo<LaneKind>& Info) {
     const char* names[] = {"Portable", "AVX2", "AVX512"};
     return names[static_cast<int>(Info.param)];
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, Md5Lanes, testing::ValuesIn(SupportedKinds()), TestNameOf);
+INSTANTIATE_TEST_SUITE_P(Kinds, Md5LanesTest, testing::ValuesIn(SupportedKinds()), TestNameOf);
 
 TEST(Md5LaneKinds, BestIsTheWidestSupportedWithItsLaneCount) {
     const struct {
-        TMD5LaneKind kind;
+        LaneKind kind;
         int lanes;
-    } widestFirst[] = {
-        {TMD5LaneKind::AVX512, 16}, {TMD5LaneKind::AVX2, 8}, {TMD5LaneKind::Portable, 4}};
+    } widestFirst[] = {{LaneKind::Avx512, 16}, {LaneKind::Avx2, 8}, {LaneKind::Portable, 4}};
     bool bestSeen = false;
     for (const auto& k : widestFirst) {
-        if (!MD5LaneKindSupported(k.kind)) {
-            EXPECT_THROW(TMD5Lanes{k.kind}, std::invalid_argument);
+        if (!LaneKindSupported(k.kind)) {
+            EXPECT_THROW(Md5Lanes{k.kind}, std::invalid_argument);
             continue;
         }
         if (!bestSeen) {
-            EXPECT_EQ(MD5BestLaneKind(), k.kind) << MD5LaneKindName(k.kind);
+            EXPECT_EQ(BestLaneKind(), k.kind) << LaneKindName(k.kind);
         }
         bestSeen = true;
-        EXPECT_EQ(TMD5Lanes(k.kind).Count(), k.lanes) << MD5LaneKindName(k.kind);
+        EXPECT_EQ(Md5Lanes(k.kind).Count(), k.lanes) << LaneKindName(k.kind);
     }
-    EXPECT_TRUE(MD5LaneKindSupported(TMD5LaneKind::Portable));
+    EXPECT_TRUE(LaneKindSupported(LaneKind::Portable));
 }
 
 } // namespace

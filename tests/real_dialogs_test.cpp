@@ -88,7 +88,7 @@ TEST(RealDialogs, BoxesCarryTheTitleTheTextAndOneOkButton) {
 
 TEST(RealDialogs, RemovalBeforeAnyScanShowsTheRealRefusal) {
     ApplicationTitle = QStringLiteral("vostrane");
-    TForm1 form;
+    MainWindow form;
     form.show();
     QString text;
     bool formBlocked = false;
@@ -97,10 +97,10 @@ TEST(RealDialogs, RemovalBeforeAnyScanShowsTheRealRefusal) {
         formBlocked = QApplication::activeModalWidget() != &form;
         qobject_cast<QMessageBox*>(modal)->button(QMessageBox::Ok)->click();
     });
-    QTest::mouseClick(form.Button2, Qt::LeftButton);
+    QTest::mouseClick(form.RemoveButton(), Qt::LeftButton);
     EXPECT_EQ(text, QStringLiteral("Erreur ! Veuillez sélectionner un répertoire d'abord !"));
     EXPECT_TRUE(formBlocked);
-    EXPECT_TRUE(form.Button2->isEnabled());
+    EXPECT_TRUE(form.RemoveButton()->isEnabled());
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 #include "DuplicateRemover.h"
 
 #include "HookedFolder.h"
-#include "InPlaceJobs.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -57,8 +56,7 @@ TEST_P(CopyMadeReadOnly, DuringTheAttemptStays) {
         hooked.BeforeNameChecks = protect;
         break;
     }
-    InPlaceJobs jobs;
-    const RemovalOutcome outcome = DuplicateRemover(hooked, jobs).Attempt("B", "A");
+    const RemovalOutcome outcome = DuplicateRemover(hooked).Attempt("B", "A");
     EXPECT_NE(outcome.Result, RemovalResult::Removed);
     EXPECT_EQ(ReadWholeFile(folder / "B"), "same");
 }
@@ -99,8 +97,7 @@ TEST(RemovalAdversary, FolderSwappedForALinkDuringTheAttempt) {
         }
         _exit(0);
     }
-    InPlaceJobs jobs;
-    const RemovalOutcome outcome = DuplicateRemover(removalFolder, jobs).Attempt("B", "A");
+    const RemovalOutcome outcome = DuplicateRemover(removalFolder).Attempt("B", "A");
     waitpid(swapper, nullptr, 0);
     EXPECT_EQ(outcome.Result, RemovalResult::Removed);
     EXPECT_EQ(FilesIn(scanned), (std::map<std::string, std::string>{{"A", "same"}}));
@@ -118,8 +115,7 @@ TEST(RemovalAdversary, FileClaimingNoSizeNeverMatchesItsBytes) {
         folder.Write(plain, bytes);
         ASSERT_EQ(symlink("/proc/version", (folder / link).c_str()), 0);
         RemovalFolder removalFolder(folder.Path());
-        InPlaceJobs jobs;
-        EXPECT_EQ(DuplicateRemover(removalFolder, jobs).Attempt("B", "A").Result,
+        EXPECT_EQ(DuplicateRemover(removalFolder).Attempt("B", "A").Result,
                   RemovalResult::DifferentContent)
             << link;
         EXPECT_EQ(ReadWholeFile(folder / plain), bytes) << link;
@@ -144,8 +140,7 @@ TEST(RemovalAdversary, LongNameTakenWhileAsideComesBackShortened) {
         folder.Write(".saving", "edited");
         ASSERT_EQ(rename((folder / ".saving").c_str(), (folder / kept).c_str()), 0);
     };
-    InPlaceJobs jobs;
-    const RemovalOutcome outcome = DuplicateRemover(hooked, jobs).Attempt(copy, kept);
+    const RemovalOutcome outcome = DuplicateRemover(hooked).Attempt(copy, kept);
     EXPECT_EQ(outcome.Result, RemovalResult::ChangedDuringCheck);
     EXPECT_LE(outcome.StaysAs.size(), 255u);
     EXPECT_NE(outcome.StaysAs.find(" (conservé 1).jpeg"), std::string::npos) << outcome.StaysAs;

@@ -5,7 +5,6 @@
 #include "DuplicateRemover.h"
 
 #include "HookedFolder.h"
-#include "InPlaceJobs.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -150,8 +149,7 @@ private:
 
 // Attempts B (keeping A) again and again until the deadline, writing B anew when it went.
 void RemoveRepeatedly(RemovalFolder& Folder, const std::function<void()>& AfterRemoval) {
-    InPlaceJobs jobs;
-    DuplicateRemover remover(Folder, jobs);
+    DuplicateRemover remover(Folder);
     const auto deadline = Clock::now() + kRaceTime;
     while (Clock::now() < deadline)
         if (remover.Attempt("B", "A").Result == RemovalResult::Removed)
@@ -276,8 +274,7 @@ TEST(RemovalRace, TwoInstancesWithOppositeKeptFilesNeverRemoveBoth) {
             return [&, Me, Removed, Kept](std::vector<std::string>&) {
                 RunOnProcessor(Me);
                 RemovalFolder removalFolder(folder.Path());
-                InPlaceJobs jobs;
-                DuplicateRemover remover(removalFolder, jobs);
+                DuplicateRemover remover(removalFolder);
                 for (int i = 0; i < kPairs; ++i) {
                     reached[Me] = i;
                     while (reached[1 - Me] < i) {

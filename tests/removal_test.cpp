@@ -1,13 +1,21 @@
 #include "Eventually.h"
+#include "FolderScan.h"
 #include "FormHarness.h"
 #include "HookedFolder.h"
-#include "LogView.h"
-#include "ScanState.h"
+#include "RemovalLog.h"
+#include "RemovalObserver.h"
+#include "RemovalPass.h"
+#include "ScanObserver.h"
+#include "ShownNames.h"
+#include "SortedLister.h"
 #include "TempFolder.h"
+#include "TextPane.h"
+#include "UserTexts.h"
 #include "WriterProcess.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QTimer>
 
 #include "CaseNames.h"
 
@@ -18,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -61,7 +70,7 @@ QStringList Attempts(const QString& Name, const QString& Outcome, int Times) {
 }
 
 // The next removal pass works through a HookedFolder.
-void HookRemovalFolder(FormHarness& Harness, TLeaseRequest Lease,
+void HookRemovalFolder(FormHarness& Harness, LeaseRequest Lease,
                        std::function<void(HookedFolder&)> Hook) {
     Harness.OpenRemovalFolder = [Lease, Hook](const std::string& Path) {
         auto hooked = std::make_unique<HookedFolder>(Path, Lease);
@@ -77,20 +86,20 @@ protected:
         harness.Scan(folder.Path());
         ASSERT_TRUE(harness.Dialogs.Errors.isEmpty())
             << harness.Dialogs.Errors.join('\n').toStdString();
-        harness.Form.Button2Click();
+        harness.Remove();
     }
     TempFolder folder;
     FormHarness harness;
 };
 
 TEST_F(Removal, RefusedBeforeAnyFolderIsChosen) {
-    harness.Form.Memo1->setPlainText(QStringLiteral("rien"));
-    harness.Form.Button2Click();
+    harness.Form.LogPane()->setPlainText(QStringLiteral("rien"));
+    harness.Remove();
     EXPECT_EQ(
         harness.Dialogs.Information,
         QStringList{QStringLiteral("Erreur ! Veuillez sélectionner un répertoire d'abord !")});
     EXPECT_EQ(harness.Lines(), QStringList{QStringLiteral("rien")});
-    EXPECT_TRUE(harness.Form.Button2->isEnabled());
+    EXPECT_TRUE(harness.Form.RemoveButton()->isEnabled());
 }
 
 TEST_F(Removal, NoDuplicatesGivesAnEmptyLogAndDone) {
@@ -109,8 +118,8 @@ TEST_F(Removal, EverySurplusCopyGoesAndOnlyTheFirstStays) {
     folder.Write("D", "other");
     bool boxShownWithButtonsOffAndNormalCursor = false;
     harness.Dialogs.WhileBoxShown = [&] {
-        boxShownWithButtonsOffAndNormalCursor = !harness.Form.Button1->isEnabled() &&
-                                                !harness.Form.Button2->isEnabled() &&
+        boxShownWithButtonsOffAndNormalCursor = !harness.Form.ScanButton()->isEnabled() &&
+                                                !harness.Form.RemoveButton()->isEnabled() &&
                                                 QGuiApplication::overrideCursor() == nullptr;
     };
     ScanAndRemove();
@@ -120,12 +129,12 @@ TEST_F(Removal, EverySurplusCopyGoesAndOnlyTheFirstStays) {
     EXPECT_EQ(EntriesOf(folder.Path()), (std::vector<std::string>{"A", "D"}));
     EXPECT_EQ(harness.Dialogs.Information, QStringList{QStringLiteral("Terminé !")});
     EXPECT_TRUE(boxShownWithButtonsOffAndNormalCursor);
-    EXPECT_TRUE(harness.Form.Button1->isEnabled());
-    EXPECT_TRUE(harness.Form.Button2->isEnabled());
+    EXPECT_TRUE(harness.Form.ScanButton()->isEnabled());
+    EXPECT_TRUE(harness.Form.RemoveButton()->isEnabled());
 
     // Without a new scan, a second pass writes the same lines and removes nothing more.
     const QStringList firstLines = harness.Lines();
-    harness.Form.Button2Click();
+    harness.Remove();
     EXPECT_EQ(harness.Lines(), firstLines);
     EXPECT_EQ(EntriesOf(folder.Path()), (std::vector<std::string>{"A", "D"}));
 }
@@ -172,7 +181,7 @@ TEST_P(RemovalFault, KeepsEveryContentAndSaysWhatHappened) {
     harness.Scan(folder.Path());
     fault.afterScan(folder);
     const std::set<std::string> before = ContentsOf(folder.Path());
-    harness.Form.Button2Click();
+    harness.Remove();
 
     EXPECT_EQ(harness.Lines(), fault.expectedLines);
     EXPECT_EQ(EntriesOf(folder.Path()), fault.expectedEntries);
@@ -208,19 +217,6 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"kept file rewritten",
               SameAB,
               [](TempFolder& f) { Write(f, "A", "sama"); },
-              Attempts("B", kDifferent, 2),
-              {"A", "B"}},
-        Fault{"different files given the same digest text",
-              [](TempFolder& f) {
-                  Write(f, "A", "one");
-                  Write(f, "B", "two");
-              },
-              [](TempFolder&) {
-                  const std::string digest = (*md5list)[0];
-                  md5list->Clear();
-                  md5list->Add(digest);
-                  md5list->Add(digest);
-              },
               Attempts("B", kDifferent, 2),
               {"A", "B"}},
         Fault{"stale digests that cross two groups",
@@ -275,7 +271,7 @@ TEST_F(Removal, DuplicateHeldOpenForWritingStays) {
     harness.Scan(folder.Path());
     WriterProcess writer(folder / "B");
     ASSERT_EQ(writer.WaitForOpen(), 0);
-    harness.Form.Button2Click();
+    harness.Remove();
     EXPECT_EQ(
         harness.Lines(),
         Attempts("B",
@@ -288,10 +284,10 @@ TEST_F(Removal, NameSwappedAfterTheComparisonIsKept) {
     SameAB(folder);
     harness.Scan(folder.Path());
     folder.Write("other", "diff");
-    HookRemovalFolder(harness, TLeaseRequest::Try, [&](HookedFolder&) {
+    HookRemovalFolder(harness, LeaseRequest::Try, [&](HookedFolder&) {
         rename((folder / "other").c_str(), (folder / "B").c_str());
     });
-    harness.Form.Button2Click();
+    harness.Remove();
     EXPECT_EQ(harness.Lines(),
               Attempts("B", QStringLiteral("Conservé : B (modifié pendant la vérification)"), 1) +
                   Attempts("B", kDifferent, 1));
@@ -299,12 +295,27 @@ TEST_F(Removal, NameSwappedAfterTheComparisonIsKept) {
     EXPECT_EQ(ReadWholeFile(folder / "B"), "diff");
 }
 
+TEST_F(Removal, TheWindowHandlesItsEventsWhileAnAttemptRuns) {
+    SameAB(folder);
+    harness.Scan(folder.Path());
+    std::atomic<bool> timerFired{false};
+    bool sawTimer = false;
+    // The attempt waits until the window's thread has handled a timer.
+    HookRemovalFolder(harness, LeaseRequest::Try, [&](HookedFolder&) {
+        sawTimer = Eventually([&] { return timerFired.load(); });
+    });
+    QTimer::singleShot(0, &harness.Form, [&] { timerFired = true; });
+    harness.Remove();
+    EXPECT_TRUE(sawTimer);
+    EXPECT_EQ(EntriesOf(folder.Path()), std::vector<std::string>{"A"});
+}
+
 TEST_F(Removal, WithoutALeaseAChangeAfterTheComparisonIsSeen) {
     SameAB(folder);
     harness.Scan(folder.Path());
-    HookRemovalFolder(harness, TLeaseRequest::Skip,
+    HookRemovalFolder(harness, LeaseRequest::Skip,
                       [&](HookedFolder&) { folder.Write("A", "sam"); });
-    harness.Form.Button2Click();
+    harness.Remove();
     EXPECT_EQ(harness.Lines(),
               Attempts("B", QStringLiteral("Conservé : B (modifié pendant la vérification)"), 1) +
                   Attempts("B", kDifferent, 1));
@@ -315,18 +326,63 @@ TEST_F(Removal, WriterArrivingDuringTheCheckBreaksTheLeaseAndTheCopyStays) {
     SameAB(folder);
     harness.Scan(folder.Path());
     std::unique_ptr<WriterProcess> writer;
-    HookRemovalFolder(harness, TLeaseRequest::Try, [&](HookedFolder& hooked) {
+    HookRemovalFolder(harness, LeaseRequest::Try, [&](HookedFolder& hooked) {
         // Its open waits on our lease; the break is what the check must see.
         writer = std::make_unique<WriterProcess>(folder / "B");
-        TFileStream& copy = *hooked.Opened.front();
+        ReadOnlyFile& copy = *hooked.Opened.front();
         ASSERT_TRUE(Eventually([&] { return !copy.Untouched(); }));
     });
-    harness.Form.Button2Click();
+    harness.Remove();
     EXPECT_EQ(harness.Lines().mid(0, 2),
               Attempts("B", QStringLiteral("Conservé : B (modifié pendant la vérification)"), 1));
     EXPECT_EQ(ReadWholeFile(folder / "B"), "same");
     ASSERT_TRUE(writer);
     EXPECT_EQ(writer->WaitForOpen(), 0);
+}
+
+// Scans Folder, lets Edit change the digests the scan found, runs a removal pass over that scan
+// and returns its log as the window shows it.
+QStringList PassOverEditedScan(const std::string& Folder,
+                               const std::function<void(std::vector<Md5Digest>&)>& Edit) {
+    struct Silent : ScanObserver {
+        void Reading(size_t, const std::string&, size_t) override {}
+    } silent;
+    SortedLister lister;
+    FixedStorage storage;
+    auto scan = std::make_shared<ScanResult>(FolderScan(lister, storage).Run(Folder, silent));
+    Edit(scan->Digests);
+    scan->Groups = DigestGroups(scan->Digests);
+    RemovalFolder removalFolder(Folder);
+    RemovalPass pass(*scan, removalFolder);
+    struct ToLog : RemovalObserver {
+        RemovalLog log;
+        const ScanResult& scan;
+        ToLog(std::shared_ptr<const ScanResult> Scan)
+            : log(std::make_shared<ShownNames>(Scan)), scan(*Scan) {}
+        void Attempted(int64_t Index, const RemovalOrder::Attempt& Attempt,
+                       const RemovalOutcome& Outcome) override {
+            log.AttemptsMade(Index + 1);
+            const QString line =
+                RemovalOutcomeLine(Outcome, scan.Names[Attempt.Copy], scan.Names[Attempt.Kept]);
+            if (!line.isEmpty())
+                log.AddOutcome(line);
+        }
+        void Skipped(int64_t Index) override { log.AttemptsMade(Index + 1); }
+    } toLog(scan);
+    pass.Run(toLog);
+    QStringList lines;
+    for (int64_t line = 0; line < toLog.log.LineCount(); ++line)
+        lines << toLog.log.Line(line);
+    return lines;
+}
+
+TEST_F(Removal, DifferentFilesGivenTheSameDigestStay) {
+    folder.Write("A", "one");
+    folder.Write("B", "two");
+    const QStringList lines = PassOverEditedScan(
+        folder.Path(), [](std::vector<Md5Digest>& Digests) { Digests[1] = Digests[0]; });
+    EXPECT_EQ(lines, Attempts("B", kDifferent, 2));
+    EXPECT_EQ(EntriesOf(folder.Path()), (std::vector<std::string>{"A", "B"}));
 }
 
 TEST_F(Removal, LargeDuplicateIsComparedAndRemoved) {
@@ -337,14 +393,11 @@ TEST_F(Removal, LargeDuplicateIsComparedAndRemoved) {
     std::string almost = big;
     almost[5 << 20] = 'z';
     folder.Write("C", almost);
-    harness.Scan(folder.Path());
-    // C now passes for a copy of A, though one byte in its middle differs.
-    md5list->Clear();
-    for (int i = 0; i < 3; ++i)
-        md5list->Add("SAME");
-    harness.Form.Button2Click();
+    // C passes for a copy of A, though one byte in its middle differs.
+    const QStringList lines = PassOverEditedScan(
+        folder.Path(), [](std::vector<Md5Digest>& Digests) { Digests[2] = Digests[0]; });
     EXPECT_EQ(EntriesOf(folder.Path()), (std::vector<std::string>{"A", "C"}));
-    EXPECT_TRUE(harness.Lines().contains(QStringLiteral("Conservé : C (contenu différent de A)")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Conservé : C (contenu différent de A)")));
 }
 
 TEST_F(Removal, CopyWhoseNameIsTakenDuringTheCheckStaysUnderAVisibleName) {
@@ -356,7 +409,7 @@ TEST_F(Removal, CopyWhoseNameIsTakenDuringTheCheckStaysUnderAVisibleName) {
         hooked->AfterCopyMoved = [this] { rename((folder / "A").c_str(), (folder / "B").c_str()); };
         return hooked;
     };
-    harness.Form.Button2Click();
+    harness.Remove();
     EXPECT_EQ(harness.Lines(),
               Attempts("B",
                        QStringLiteral("Conservé : B (modifié pendant la vérification), renommé "
@@ -379,7 +432,7 @@ TEST_F(Removal, CopyStaysWhereTheFileSystemCannotMoveItAsideSafely) {
     harness.OpenRemovalFolder = [](const std::string& Path) {
         return std::make_unique<NoNoReplace>(Path);
     };
-    harness.Form.Button2Click();
+    harness.Remove();
     EXPECT_EQ(harness.Lines(),
               Attempts("B",
                        QStringLiteral("Conservé : B (ce système de fichiers ne permet pas de le "
@@ -424,7 +477,7 @@ TEST_P(RemovalFolderChange, RemovesNothingAndSaysSo) {
     harness.Scan(scanned);
     const QStringList report = harness.Lines();
     tested.change(root.Path(), scanned);
-    harness.Form.Button2Click();
+    harness.Remove();
 
     EXPECT_EQ(harness.Dialogs.Errors,
               QStringList{QString::fromUtf8(tested.message).arg(QString::fromStdString(scanned))});
@@ -432,7 +485,7 @@ TEST_P(RemovalFolderChange, RemovesNothingAndSaysSo) {
     EXPECT_EQ(harness.Lines(), report);
     for (const auto& [name, entries] : tested.expectedEntries)
         EXPECT_EQ(EntriesOf(root / name), entries) << name;
-    EXPECT_TRUE(harness.Form.Button1->isEnabled());
+    EXPECT_TRUE(harness.Form.ScanButton()->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,7 +6,6 @@
 #include "LeaseTrust.h"
 
 #include "HookedFolder.h"
-#include "InPlaceJobs.h"
 #include "TempFolder.h"
 
 #include "CaseNames.h"
@@ -46,7 +45,7 @@ enum class When { AfterCopyMoved, BeforeNameChecks };
 
 struct Window {
     const char* what;
-    TLeaseRequest lease;
+    LeaseRequest lease;
     std::optional<bool> leasesProve;
     When when;
     // Private: the name the copy was moved to.
@@ -74,8 +73,7 @@ TEST_P(AttemptWindow, TheCopyGoesOnlyIfNothingChanged) {
         ran = true;
         tested.change(folder, folder / hooked.Moves.front().second);
     };
-    InPlaceJobs jobs;
-    EXPECT_EQ(DuplicateRemover(hooked, jobs).Attempt("B", "A"), tested.expected);
+    EXPECT_EQ(DuplicateRemover(hooked).Attempt("B", "A"), tested.expected);
     EXPECT_TRUE(ran);
     EXPECT_EQ(FilesIn(folder.Path()), tested.expectedFiles);
 }
@@ -88,45 +86,45 @@ void Unchanged(TempFolder&, const std::string&) {}
 INSTANTIATE_TEST_SUITE_P(
     BeforeTheUnlink, AttemptWindow,
     ::testing::Values(
-        Window{"nothing changes", TLeaseRequest::Try, std::nullopt, When::AfterCopyMoved, Unchanged,
+        Window{"nothing changes", LeaseRequest::Try, std::nullopt, When::AfterCopyMoved, Unchanged,
                kRemoved, Files{{"A", "same"}}},
-        Window{"nothing changes without a lease", TLeaseRequest::Skip, std::nullopt,
+        Window{"nothing changes without a lease", LeaseRequest::Skip, std::nullopt,
                When::AfterCopyMoved, Unchanged, kRemoved, Files{{"A", "same"}}},
-        Window{"nothing changes under untrusted leases", TLeaseRequest::Try, false,
+        Window{"nothing changes under untrusted leases", LeaseRequest::Try, false,
                When::AfterCopyMoved, Unchanged, kRemoved, Files{{"A", "same"}}},
-        Window{"copy swapped under its private name", TLeaseRequest::Try, std::nullopt,
+        Window{"copy swapped under its private name", LeaseRequest::Try, std::nullopt,
                When::AfterCopyMoved,
                [](TempFolder& f, const std::string& Private) {
                    f.Write("other", "diff");
                    Exchange(f / "other", Private);
                },
                kChanged, Files{{"A", "same"}, {"B", "diff"}, {"other", "same"}}},
-        Window{"copy swapped just before the name checks", TLeaseRequest::Skip, std::nullopt,
+        Window{"copy swapped just before the name checks", LeaseRequest::Skip, std::nullopt,
                When::BeforeNameChecks,
                [](TempFolder& f, const std::string& Private) {
                    f.Write("other", "same");
                    Exchange(f / "other", Private);
                },
                kChanged, Files{{"A", "same"}, {"B", "same"}, {"other", "same"}}},
-        Window{"kept file moved away", TLeaseRequest::Try, std::nullopt, When::AfterCopyMoved,
+        Window{"kept file moved away", LeaseRequest::Try, std::nullopt, When::AfterCopyMoved,
                [](TempFolder& f, const std::string&) {
                    rename((f / "A").c_str(), (f / "moved").c_str());
                },
                kChanged, Files{{"B", "same"}, {"moved", "same"}}},
-        Window{"kept file replaced by an equal file just before the name checks",
-               TLeaseRequest::Try, std::nullopt, When::BeforeNameChecks,
+        Window{"kept file replaced by an equal file just before the name checks", LeaseRequest::Try,
+               std::nullopt, When::BeforeNameChecks,
                [](TempFolder& f, const std::string&) {
                    f.Write("new", "same");
                    rename((f / "new").c_str(), (f / "A").c_str());
                },
                kChanged, Files{{"A", "same"}, {"B", "same"}}},
         Window{
-            "kept file moved onto the copy's name", TLeaseRequest::Try, std::nullopt,
+            "kept file moved onto the copy's name", LeaseRequest::Try, std::nullopt,
             When::AfterCopyMoved,
             [](TempFolder& f, const std::string&) { rename((f / "A").c_str(), (f / "B").c_str()); },
             RemovalOutcome{RemovalResult::ChangedDuringCheck, 0, "B (conservé 1)"},
             Files{{"B", "same"}, {"B (conservé 1)", "same"}}},
-        Window{"copy's name taken by a new file", TLeaseRequest::Try, std::nullopt,
+        Window{"copy's name taken by a new file", LeaseRequest::Try, std::nullopt,
                When::BeforeNameChecks,
                [](TempFolder& f, const std::string&) {
                    f.Write("B", "diff");
@@ -134,11 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
                },
                RemovalOutcome{RemovalResult::ChangedDuringCheck, 0, "B (conservé 1)"},
                Files{{"B", "diff"}, {"B (conservé 1)", "same"}, {"moved", "same"}}},
-        Window{"kept file rewritten in place without a lease", TLeaseRequest::Skip, std::nullopt,
+        Window{"kept file rewritten in place without a lease", LeaseRequest::Skip, std::nullopt,
                When::AfterCopyMoved,
                [](TempFolder& f, const std::string&) { RewriteInPlace(f / "A", "sama"); }, kChanged,
                Files{{"A", "sama"}, {"B", "same"}}},
-        Window{"copy rewritten in place without a lease", TLeaseRequest::Skip, std::nullopt,
+        Window{"copy rewritten in place without a lease", LeaseRequest::Skip, std::nullopt,
                When::AfterCopyMoved,
                [](TempFolder&, const std::string& Private) { RewriteInPlace(Private, "samf"); },
                kChanged, Files{{"A", "same"}, {"B", "samf"}}}),
@@ -152,13 +150,12 @@ TEST(AttemptMove, RefusedWhenTheFileSystemCannotPromiseNotToReplace) {
     TempFolder folder;
     SameAB(folder);
     NoNoReplace refusing(folder.Path());
-    InPlaceJobs jobs;
-    EXPECT_EQ(DuplicateRemover(refusing, jobs).Attempt("B", "A"),
+    EXPECT_EQ(DuplicateRemover(refusing).Attempt("B", "A"),
               RemovalOutcome{RemovalResult::NoSafeMove});
     EXPECT_EQ(FilesIn(folder.Path()), (Files{{"A", "same"}, {"B", "same"}}));
 }
 
-TEST(AttemptMove, FailureIsReportedAsTheRemovalsAndNothingMoves) {
+TEST(AttemptMove, FailureIsReportedWithItsReasonAndNothingMoves) {
     struct Refusing : RemovalFolder {
         using RemovalFolder::RemovalFolder;
         int MoveEntry(const std::string&, const std::string&) override { return EACCES; }
@@ -166,9 +163,8 @@ TEST(AttemptMove, FailureIsReportedAsTheRemovalsAndNothingMoves) {
     TempFolder folder;
     SameAB(folder);
     Refusing refusing(folder.Path());
-    InPlaceJobs jobs;
-    EXPECT_EQ(DuplicateRemover(refusing, jobs).Attempt("B", "A"),
-              (RemovalOutcome{RemovalResult::UnlinkFailed, EACCES}));
+    EXPECT_EQ(DuplicateRemover(refusing).Attempt("B", "A"),
+              (RemovalOutcome{RemovalResult::MoveFailed, EACCES}));
     EXPECT_EQ(FilesIn(folder.Path()), (Files{{"A", "same"}, {"B", "same"}}));
 }
 
@@ -180,8 +176,7 @@ TEST(AttemptMove, UnlinkRefusedPutsTheCopyBack) {
     TempFolder folder;
     SameAB(folder);
     Refusing refusing(folder.Path());
-    InPlaceJobs jobs;
-    EXPECT_EQ(DuplicateRemover(refusing, jobs).Attempt("B", "A"),
+    EXPECT_EQ(DuplicateRemover(refusing).Attempt("B", "A"),
               (RemovalOutcome{RemovalResult::UnlinkFailed, EBUSY}));
     ASSERT_EQ(refusing.Moves.size(), 2u);
     EXPECT_EQ(refusing.Moves[1], std::make_pair(refusing.Moves[0].second, std::string("B")));
@@ -242,8 +237,7 @@ TEST(TwoPasses, InEveryInterleavingAtMostOneRemovesAndTheContentStays) {
             hooked.AfterCopyMoved = pause;
             hooked.BeforeNameChecks = pause;
             hooked.BeforeUnlink = pause;
-            InPlaceJobs jobs;
-            outcomes[Who] = DuplicateRemover(hooked, jobs).Attempt(Name, Kept);
+            outcomes[Who] = DuplicateRemover(hooked).Attempt(Name, Kept);
             done[Who] = true;
             turns.Give(Turns::kScheduler);
         };

@@ -1,16 +1,22 @@
 // The scan's pipeline against the one-file engine: same digests, in listing order, whatever the
 // plan; errors where they belong; bounded open files.
+#include "ErrorCodes.h"
+#include "FileDigest.h"
 #include "FileErrors.h"
-#include "FolderListing.h"
+#include "FolderScan.h"
+#include "ScanObserver.h"
 #include "ScanPipeline.h"
 
+#include "SortedLister.h"
 #include "TempFolder.h"
 #include "WriterProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,66 +28,57 @@
 
 namespace {
 
-// The real listing, in name order.
-class SortedNames : public FolderListing {
-public:
-    int FindFirst(const std::string& Path, int Attr, TSearchRec& F) override {
-        TSearchRec real;
-        for (int result = ::FindFirst(Path, Attr, real); result == 0; result = ::FindNext(real))
-            m_names.push_back(real.Name);
-        std::sort(m_names.begin(), m_names.end());
-        return FindNext(F);
-    }
-    int FindNext(TSearchRec& F) override {
-        if (m_next == m_names.size())
-            return ENOENT;
-        F.Name = m_names[m_next++];
-        return 0;
-    }
-    void FindClose(TSearchRec&) override {}
-
-private:
-    std::vector<std::string> m_names;
-    size_t m_next = 0;
+struct FixedProbe : StorageProbe {
+    bool IsRotational(int) override { return false; }
 };
 
 struct Entry {
     std::string name;
-    std::string digest; // or the error's message
+    std::string digest; // or "PATH: CODE" of the error
 };
 
-std::vector<Entry> ScanAll(const std::string& Folder, const ScanPlan& Plan, int* PeakOpen = nullptr,
-                           int* KeepAlives = nullptr) {
-    SortedNames listing;
-    int keepAlives = 0;
+std::string DigestOf(const std::string& Path) {
+    return DigestText(DigestOfFile(Path));
+}
+
+// The folder, open for the scope.
+class OpenFolder {
+public:
+    explicit OpenFolder(const std::string& Path)
+        : m_fd(open(Path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~OpenFolder() { close(m_fd); }
+    int Fd() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+std::vector<Entry> ScanAll(const std::string& Folder, const ScanPlan& Plan,
+                           int* PeakOpen = nullptr) {
+    SortedLister listing;
+    const OpenFolder folder(Folder);
     std::vector<Entry> entries;
-    {
-        ScanPipeline pipeline(listing, Folder, Plan, [&] { ++keepAlives; });
-        if (pipeline.FirstResult() != 0)
-            return entries;
-        std::string name;
-        while (pipeline.NextName(name)) {
-            entries.push_back({name, ""});
-            try {
-                entries.back().digest = MD5DigestToStr(pipeline.DigestOfCurrent());
-            } catch (const EFileStreamError& error) {
-                entries.back().digest = error.what();
-                break;
-            }
+    ScanPipeline pipeline(listing, folder.Fd(), Folder, Plan);
+    std::string name;
+    while (pipeline.NextName(name)) {
+        entries.push_back({name, ""});
+        try {
+            entries.back().digest = DigestText(pipeline.DigestOfCurrent());
+        } catch (const FileError& error) {
+            entries.back().digest = error.Path() + ": " + std::to_string(error.ErrorCode());
+            break;
         }
-        if (PeakOpen)
-            *PeakOpen = pipeline.PeakOpenFiles();
     }
-    if (KeepAlives)
-        *KeepAlives = keepAlives;
+    if (PeakOpen)
+        *PeakOpen = pipeline.PeakOpenFiles();
     return entries;
 }
 
 std::vector<ScanPlan> Plans() {
     std::vector<ScanPlan> plans;
-    for (TMD5LaneKind kind : {TMD5LaneKind::Portable, TMD5LaneKind::AVX2, TMD5LaneKind::AVX512})
-        if (MD5LaneKindSupported(kind)) {
-            const int lanes = TMD5Lanes(kind).Count();
+    for (LaneKind kind : {LaneKind::Portable, LaneKind::Avx2, LaneKind::Avx512})
+        if (LaneKindSupported(kind)) {
+            const int lanes = Md5Lanes(kind).Count();
             plans.push_back({2, lanes, false, kind});
             plans.push_back({3, 3, false, kind});
             plans.push_back({1, lanes, true, kind});
@@ -91,7 +88,7 @@ std::vector<ScanPlan> Plans() {
 
 std::string Describe(const ScanPlan& Plan) {
     return std::to_string(Plan.Workers) + "x" + std::to_string(Plan.LanesPerWorker) +
-           (Plan.OneFileAtATime ? " one-at-a-time " : " ") + MD5LaneKindName(Plan.Kind);
+           (Plan.OneFileAtATime ? " one-at-a-time " : " ") + LaneKindName(Plan.Kind);
 }
 
 TEST(ScanPipeline, EveryPlanGivesTheOneFileDigestsInListingOrder) {
@@ -109,7 +106,7 @@ TEST(ScanPipeline, EveryPlanGivesTheOneFileDigestsInListingOrder) {
             byte = static_cast<char>(random());
         const std::string name = (i < 10 ? "f0" : "f") + std::to_string(i);
         folder.Write(name, bytes);
-        expected.push_back({name, MD5DigestToStr(MD5File(folder / name))});
+        expected.push_back({name, DigestOf(folder / name)});
     }
     for (const ScanPlan& plan : Plans()) {
         int peakOpen = 0;
@@ -137,9 +134,8 @@ TEST(ScanPipeline, AFileThatCannotBeOpenedStopsTheResultsAtItsPlace) {
     for (const ScanPlan& plan : Plans()) {
         const std::vector<Entry> entries = ScanAll(folder.Path(), plan);
         ASSERT_EQ(entries.size(), 2u) << Describe(plan);
-        EXPECT_EQ(entries[0].digest, MD5DigestToStr(MD5File(folder / "a")));
-        EXPECT_EQ(entries[1].digest, "Impossible d'ouvrir le fichier \"" + busy +
-                                         "\". Le fichier est utilisé par un autre processus");
+        EXPECT_EQ(entries[0].digest, DigestOf(folder / "a"));
+        EXPECT_EQ(entries[1].digest, busy + ": " + std::to_string(kErrorFileInUse));
     }
 }
 
@@ -147,44 +143,32 @@ TEST(ScanPipeline, AFileOfSizeZeroThatDeliversBytesIsDigestedWhole) {
     // Like the files under /proc: the size says 0, the reads deliver bytes.
     TempFolder folder;
     ASSERT_EQ(symlink("/proc/version", (folder / "version").c_str()), 0);
-    const std::vector<Entry> entries = ScanAll(folder.Path(), {2, 16, false, MD5BestLaneKind()});
+    const std::vector<Entry> entries = ScanAll(folder.Path(), {2, 16, false, BestLaneKind()});
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_NE(entries[0].digest, MD5DigestToStr(MD5File(folder.Write("empty", ""))));
-    EXPECT_EQ(entries[0].digest, MD5DigestToStr(MD5File("/proc/version")));
+    EXPECT_NE(entries[0].digest, DigestOf(folder.Write("empty", "")));
+    EXPECT_EQ(entries[0].digest, DigestOf("/proc/version"));
 }
 
-TEST(ScanPipeline, WaitingKeepsTheCallerAliveAndStoppingEarlyEnds) {
-    // A listing that gives its second entry only once the caller has been kept alive a few times.
-    struct SlowListing : FolderListing {
-        std::atomic<int>* keepAlives;
-        int FindFirst(const std::string&, int, TSearchRec& F) override {
-            F.Name = "first";
-            return 0;
-        }
-        int FindNext(TSearchRec& F) override {
-            while (*keepAlives < 3)
+TEST(ScanPipeline, StoppingEarlyEndsTheThreadsWithoutTheRestOfTheListing) {
+    // A listing that would go on for a long time, one entry at a time.
+    struct EndlessListing : FolderLister {
+        void List(int, const std::function<bool(const std::string&)>& Entry) override {
+            for (int i = 0; i < 100000; ++i) {
+                if (!Entry(i % 2 ? "first" : "second"))
+                    return;
                 usleep(1000);
-            F.Name = "second";
-            return ++m_calls < 1000 ? 0 : ENOENT;
+            }
         }
-        void FindClose(TSearchRec&) override {}
-        int m_calls = 0;
-    };
+    } listing;
     TempFolder folder;
     folder.Write("first", "1");
     folder.Write("second", "2");
-    std::atomic<int> keepAlives{0};
-    SlowListing listing;
-    listing.keepAlives = &keepAlives;
-    ScanPipeline pipeline(listing, folder.Path(), {2, 16, false, MD5BestLaneKind()},
-                          [&] { ++keepAlives; });
+    const OpenFolder open(folder.Path());
+    ScanPipeline pipeline(listing, open.Fd(), folder.Path(), {2, 16, false, BestLaneKind()});
     std::string name;
     ASSERT_TRUE(pipeline.NextName(name));
-    EXPECT_EQ(name, "first");
-    pipeline.DigestOfCurrent();
-    ASSERT_TRUE(pipeline.NextName(name));
     EXPECT_EQ(name, "second");
-    EXPECT_GE(keepAlives, 3);
+    EXPECT_EQ(DigestText(pipeline.DigestOfCurrent()), DigestOf(folder / "second"));
     // Destroyed with most of the listing not taken: the threads stop without it.
 }
 
@@ -232,16 +216,16 @@ TEST(ScanPipeline, FewerFreeDescriptorsThanLanesStillDigestEveryFile) {
             byte = static_cast<char>(random());
         const std::string name = "g" + std::to_string(100 + i);
         folder.Write(name, bytes);
-        expected.push_back({name, MD5DigestToStr(MD5File(folder / name))});
+        expected.push_back({name, DigestOf(folder / name)});
     }
     struct SolidState : StorageProbe {
-        bool IsRotational(const std::string&) override { return false; }
+        bool IsRotational(int) override { return false; }
     } probe;
-    const ScanPlan plan = PlanScan(folder.Path(), probe);
+    const ScanPlan plan = PlanScan(OpenFolder(folder.Path()).Fd(), probe);
     // A first scan with descriptors to spare, and the error's type seen once: the sanitizers'
     // first look at a type needs a pipe, which the tight limit may leave no room for.
     ASSERT_EQ(ScanAll(folder.Path(), plan).size(), expected.size());
-    EFOpenError(folder.Path(), ENOENT).what();
+    FileOpenError(folder.Path(), ENOENT).what();
     std::vector<Entry> entries;
     {
         const TightOpenFileLimit limit(8);
@@ -255,19 +239,84 @@ TEST(ScanPipeline, FewerFreeDescriptorsThanLanesStillDigestEveryFile) {
 TEST(ScanPlan, ASpinningDiskIsReadOneFileAtATime) {
     struct Probe : StorageProbe {
         bool rotational;
-        bool IsRotational(const std::string&) override { return rotational; }
+        bool IsRotational(int) override { return rotational; }
     } probe;
     probe.rotational = true;
-    const ScanPlan spinning = PlanScan("/", probe);
+    const ScanPlan spinning = PlanScan(AT_FDCWD, probe);
     EXPECT_TRUE(spinning.OneFileAtATime);
     EXPECT_EQ(spinning.Workers, 1);
     probe.rotational = false;
-    const ScanPlan solid = PlanScan("/", probe);
+    const ScanPlan solid = PlanScan(AT_FDCWD, probe);
     EXPECT_FALSE(solid.OneFileAtATime);
     EXPECT_GE(solid.Workers, 1);
     EXPECT_GE(solid.LanesPerWorker, 1);
-    EXPECT_LE(solid.LanesPerWorker, TMD5Lanes(solid.Kind).Count());
-    EXPECT_EQ(solid.Kind, MD5BestLaneKind());
+    EXPECT_LE(solid.LanesPerWorker, Md5Lanes(solid.Kind).Count());
+    EXPECT_EQ(solid.Kind, BestLaneKind());
+}
+
+// Records what the scan tells as it goes.
+struct RecordedReading : ScanObserver {
+    std::vector<std::string> names;
+    std::vector<size_t> indices;
+    void Reading(size_t Index, const std::string& Name, size_t Listed) override {
+        indices.push_back(Index);
+        names.push_back(Name);
+        EXPECT_GT(Listed, Index);
+    }
+};
+
+TEST(FolderScan, ResultHoldsNamesDigestsGroupsAndTheFolderListed) {
+    TempFolder folder;
+    folder.Write("A", "a\n");
+    folder.Write("B", "b\n");
+    folder.Write("C", "a\n");
+    SortedLister listing;
+    FixedProbe storage;
+    RecordedReading observer;
+    const ScanResult result = FolderScan(listing, storage).Run(folder.Path(), observer);
+    ASSERT_TRUE(result.Complete());
+    EXPECT_EQ(result.Folder, folder.Path());
+    EXPECT_EQ(result.Names, (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(observer.names, result.Names);
+    EXPECT_EQ(observer.indices, (std::vector<size_t>{0, 1, 2}));
+    ASSERT_EQ(result.Digests.size(), 3u);
+    EXPECT_EQ(DigestText(result.Digests[1]), DigestOf(folder / "B"));
+    EXPECT_EQ(result.Groups.GroupOf(2), (std::vector<int>{0, 2}));
+    struct stat status {};
+    ASSERT_EQ(stat(folder.Path().c_str(), &status), 0);
+    EXPECT_EQ(result.Identity.Error, 0);
+    EXPECT_EQ(result.Identity.Inode, status.st_ino);
+    ASSERT_EQ(listing.ListedFolders.size(), 1u);
+    EXPECT_EQ(listing.ListedFolders[0].second, status.st_ino);
+}
+
+TEST(FolderScan, StopsAtAFileThatCannotBeReadWithThePartialResult) {
+    TempFolder folder;
+    folder.Write("a", "1");
+    const std::string busy = folder.Write("b", "2");
+    folder.Write("c", "3");
+    WriterProcess writer(busy);
+    ASSERT_EQ(writer.WaitForOpen(), 0);
+    SortedLister listing;
+    FixedProbe storage;
+    RecordedReading observer;
+    const ScanResult result = FolderScan(listing, storage).Run(folder.Path(), observer);
+    ASSERT_FALSE(result.Complete());
+    EXPECT_EQ(result.Names, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(result.Digests.size(), 1u);
+    EXPECT_THROW(std::rethrow_exception(result.Failure), FileOpenError);
+}
+
+TEST(FolderScan, FolderThatCannotBeOpenedListsNothing) {
+    TempFolder folder;
+    SortedLister listing;
+    FixedProbe storage;
+    RecordedReading observer;
+    const ScanResult result = FolderScan(listing, storage).Run(folder / "gone", observer);
+    EXPECT_TRUE(result.Complete());
+    EXPECT_TRUE(result.Names.empty());
+    EXPECT_EQ(result.Identity.Error, ENOENT);
+    EXPECT_TRUE(listing.ListedFolders.empty());
 }
 
 } // namespace

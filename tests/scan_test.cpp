@@ -1,8 +1,7 @@
 #include "FormHarness.h"
-#include "LogView.h"
 #include "Oracle.h"
-#include "ScanState.h"
 #include "TempFolder.h"
+#include "TextPane.h"
 #include "WriterProcess.h"
 
 #include <QCoreApplication>
@@ -43,9 +42,9 @@ TEST(Scan, ReportsEveryFileUnderEachDigestOfItsGroup) {
     EXPECT_EQ(expected.size(), 14);
     EXPECT_EQ(harness.Lines(), expected);
     EXPECT_EQ(harness.Names(), (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_EQ(dir, folder.Path());
-    EXPECT_TRUE(harness.Form.Button1->isEnabled());
-    EXPECT_TRUE(harness.Form.Button2->isEnabled());
+    EXPECT_EQ(harness.Form.ChosenFolder(), folder.Path());
+    EXPECT_TRUE(harness.Form.ScanButton()->isEnabled());
+    EXPECT_TRUE(harness.Form.RemoveButton()->isEnabled());
     EXPECT_TRUE(harness.Dialogs.Errors.isEmpty());
 }
 
@@ -110,8 +109,8 @@ TEST(Scan, CancellingRescansTheSameFolderFromEmptyLists) {
     FormHarness harness;
     harness.Scan(folder.Path());
     unlink((folder / "b").c_str());
-    harness.Form.Button1Click(); // the picker is cancelled
-    EXPECT_EQ(dir, folder.Path());
+    harness.ScanAgain(); // the picker is cancelled
+    EXPECT_EQ(harness.Form.ChosenFolder(), folder.Path());
     EXPECT_EQ(harness.Names(), std::vector<std::string>{"a"});
     EXPECT_EQ(harness.Digests().size(), 1u);
 }
@@ -120,33 +119,39 @@ TEST(Scan, CancellingBeforeAnyChoiceListsTheRoot) {
     FormHarness harness;
     // The listing is intercepted: whatever the root holds is not read.
     struct RootRefused : SortedListing {
-        int FindFirst(const std::string& Path, int, TSearchRec&) override {
-            ListedPaths.push_back(Path);
-            return EACCES;
+        void List(int FolderFd, const std::function<bool(const std::string&)>&) override {
+            struct stat folder {};
+            fstat(FolderFd, &folder);
+            ListedFolders.emplace_back(folder.st_dev, folder.st_ino);
         }
     } refusing;
-    TForm1 form({&harness.Dialogs, &refusing, &harness.Storage, harness.OpenRemovalFolder});
-    form.Button1Click();
-    EXPECT_EQ(refusing.ListedPaths, std::vector<std::string>{"/*.*"});
-    EXPECT_TRUE(dir.empty());
-    EXPECT_TRUE(form.Button2->isEnabled());
+    MainWindow form({&harness.Dialogs, &refusing, &harness.Storage, harness.OpenRemovalFolder});
+    form.ScanFolder();
+    WaitForPassEnd(form);
+    struct stat root {};
+    ASSERT_EQ(stat("/", &root), 0);
+    EXPECT_EQ(refusing.ListedFolders,
+              (std::vector<std::pair<dev_t, ino_t>>{{root.st_dev, root.st_ino}}));
+    EXPECT_TRUE(form.ChosenFolder().empty());
+    EXPECT_TRUE(form.RemoveButton()->isEnabled());
 }
 
 TEST(Scan, NothingToListKeepsTheLogAndEnablesButton2) {
-    TempFolder empty, hiddenOnly;
+    TempFolder empty, hiddenOnly, stale;
+    stale.Write("stale", "1");
     hiddenOnly.Write(".a", "1");
     mkdir((hiddenOnly / "sub").c_str(), 0755);
     const std::string cases[] = {empty.Path(), hiddenOnly.Path(), empty / "gone"};
     for (const std::string& path : cases) {
         FormHarness harness;
-        harness.Form.Memo1->setPlainText(QStringLiteral("ancien contenu"));
-        DirList->Add("stale");
-        md5list->Add("stale");
+        harness.Scan(stale.Path());
+        ASSERT_EQ(harness.Names(), std::vector<std::string>{"stale"});
+        harness.Form.LogPane()->setPlainText(QStringLiteral("ancien contenu"));
         harness.Scan(path);
         EXPECT_EQ(harness.Lines(), QStringList{QStringLiteral("ancien contenu")}) << path;
         EXPECT_TRUE(harness.Names().empty());
         EXPECT_TRUE(harness.Digests().empty());
-        EXPECT_TRUE(harness.Form.Button2->isEnabled());
+        EXPECT_TRUE(harness.Form.RemoveButton()->isEnabled());
     }
 }
 
@@ -177,8 +182,8 @@ TEST(Scan, FileThatCannotBeOpenedStopsTheRunInTheErrorBox) {
         EXPECT_EQ(harness.Lines(), logWhileBoxShown);
         EXPECT_EQ(harness.Names(), (std::vector<std::string>{"a", "b"}));
         EXPECT_EQ(harness.Digests().size(), 1u);
-        EXPECT_FALSE(harness.Form.Button2->isEnabled());
-        EXPECT_TRUE(harness.Form.Button1->isEnabled());
+        EXPECT_FALSE(harness.Form.RemoveButton()->isEnabled());
+        EXPECT_TRUE(harness.Form.ScanButton()->isEnabled());
         EXPECT_TRUE(normalCursorInBox);
     }
 }
@@ -190,10 +195,10 @@ TEST(Scan, SecondClickDuringAPassIsRefused) {
     FormHarness harness;
     bool button1Disabled = true, busyCursor = true;
     harness.Listing.AtEachEntry = [&] {
-        button1Disabled = button1Disabled && !harness.Form.Button1->isEnabled();
+        button1Disabled = button1Disabled && !harness.Form.ScanButton()->isEnabled();
         const QCursor* cursor = QGuiApplication::overrideCursor();
         busyCursor = busyCursor && cursor && cursor->shape() == Qt::BusyCursor;
-        harness.Form.Button1->click();
+        harness.Form.ScanButton()->click();
     };
     harness.Scan(folder.Path());
     EXPECT_TRUE(button1Disabled);
@@ -201,7 +206,7 @@ TEST(Scan, SecondClickDuringAPassIsRefused) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(harness.Dialogs.PickerShown, 1);
     EXPECT_EQ(harness.Names().size(), 2u);
-    EXPECT_TRUE(harness.Form.Button1->isEnabled());
+    EXPECT_TRUE(harness.Form.ScanButton()->isEnabled());
 }
 
 TEST(Scan, CloseDuringAPassWaitsForItsEnd) {

@@ -123,12 +123,17 @@ void ExpectRisingTo(const std::vector<double>& Fractions, double Last) {
 // The form of the harness, but with the progress of the real program.
 struct DesktopForm {
     FormHarness harness;
-    TForm1 form{{&harness.Dialogs, &harness.Listing, &harness.Storage, harness.OpenRemovalFolder,
-                 &DesktopTaskbarProgress()}};
+    MainWindow form{{&harness.Dialogs, &harness.Listing, &harness.Storage,
+                     harness.OpenRemovalFolder, &DesktopTaskbarProgress()}};
 
     void Scan(const std::string& Folder) {
         harness.Dialogs.FolderAnswers.push_back(Folder);
-        form.Button1Click();
+        form.ScanFolder();
+        WaitForPassEnd(form);
+    }
+    void Remove() {
+        form.RemoveDuplicates();
+        WaitForPassEnd(form);
     }
 };
 
@@ -148,7 +153,7 @@ TEST(OnBus, ScanAndRemovalEachRiseToOneThenHide) {
     EXPECT_EQ(scan.front(), 0.0); // as the first file is listed
 
     listener.Updates.clear();
-    desktop.form.Button2Click();
+    desktop.Remove();
     ASSERT_TRUE(listener.ReceiveHides(1));
     ExpectOurUpdates(listener.Updates);
     ExpectRisingTo(FractionsOfOnePass(listener.Updates), 1.0);
@@ -219,7 +224,7 @@ TEST(WithoutBus, ScanAndRemovalRunAsUsualAndPrintNothing) {
 
     ErrorOutput output;
     desktop.Scan(folder.Path());
-    desktop.form.Button2Click();
+    desktop.Remove();
     const std::string printed = output.Stop();
 
     EXPECT_FALSE(QDBusConnection::sessionBus().isConnected()) << "a session bus was reached";

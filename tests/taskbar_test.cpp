@@ -78,7 +78,7 @@ TEST(TaskbarScan, RisesFromZeroThroughTheFilesAndTheReportToOne) {
     EXPECT_EQ(harness.Launcher.Updates.front(), 0.0);
 }
 
-TEST(TaskbarRemoval, OneStepPerAttemptAndHiddenWhenDoneShows) {
+TEST(TaskbarRemoval, OneStepPerAttemptOrRunOfSkippedAttemptsAndHiddenWhenDoneShows) {
     TempFolder folder;
     for (const char* name : {"X", "Y", "Z"})
         folder.Write(name, "same");
@@ -90,13 +90,11 @@ TEST(TaskbarRemoval, OneStepPerAttemptAndHiddenWhenDoneShows) {
     harness.Launcher.Updates.clear();
     bool hiddenWhenDoneShows = false;
     harness.Dialogs.WhileBoxShown = [&] { hiddenWhenDoneShows = !harness.Launcher.Shown(); };
-    harness.Form.Button2Click();
+    harness.Remove();
 
-    // Groups of 3 and 2 files: 3 x 2 + 2 x 1 attempts.
-    Updates expected;
-    for (int done = 1; done <= 8; ++done)
-        expected.push_back(done / 8.0);
-    expected.push_back(std::nullopt);
+    // Groups of 3 and 2 files: 3 x 2 + 2 x 1 attempts. In listing order P, Q, R, X, Y, Z: Q is
+    // removed (1), then skipped (2); Y and Z are removed (3, 4), then skipped four times.
+    const Updates expected = {1 / 8.0, 2 / 8.0, 3 / 8.0, 4 / 8.0, 1.0, std::nullopt};
     EXPECT_EQ(harness.Launcher.Updates, expected);
     EXPECT_EQ(harness.Dialogs.Information, QStringList{QStringLiteral("Terminé !")});
     EXPECT_TRUE(hiddenWhenDoneShows);
@@ -115,7 +113,7 @@ TEST(Taskbar, ShowsNothingWhenAPassHasNothingToDo) {
          [&](FormHarness& h) {
              h.Scan(distinct.Path());
              h.Launcher.Updates.clear();
-             h.Form.Button2Click();
+             h.Remove();
          }},
     };
     for (const Case& c : cases) {
@@ -126,19 +124,20 @@ TEST(Taskbar, ShowsNothingWhenAPassHasNothingToDo) {
     }
 }
 
-// A removal folder that fails once the pass has shown progress, as a disk taken away would.
+// A removal folder that fails when the pass comes to the file FailingAt, as a disk taken away
+// would.
 class FailingFolder : public RemovalFolder {
 public:
-    FailingFolder(const std::string& Path, std::function<bool()> FailNow)
-        : RemovalFolder(Path), m_failNow(std::move(FailNow)) {}
+    FailingFolder(const std::string& Path, std::string FailingAt)
+        : RemovalFolder(Path), m_failingAt(std::move(FailingAt)) {}
     int StatEntry(const std::string& Name, struct stat& Status, bool FollowLinks) override {
-        if (m_failNow())
+        if (Name == m_failingAt)
             throw std::runtime_error("Le disque a été retiré");
         return RemovalFolder::StatEntry(Name, Status, FollowLinks);
     }
 
 private:
-    std::function<bool()> m_failNow;
+    std::string m_failingAt;
 };
 
 TEST(Taskbar, PassStoppedByAnErrorIsHiddenBeforeTheErrorBox) {
@@ -159,11 +158,11 @@ TEST(Taskbar, PassStoppedByAnErrorIsHiddenBeforeTheErrorBox) {
                  folder.Write(name, "same");
              harness.Scan(folder.Path());
              harness.Launcher.Updates.clear();
-             harness.OpenRemovalFolder = [&harness](const std::string& Path) {
-                 return std::make_unique<FailingFolder>(Path,
-                                                        [&] { return harness.Launcher.Shown(); });
+             // After the first attempt, which shows progress.
+             harness.OpenRemovalFolder = [](const std::string& Path) {
+                 return std::make_unique<FailingFolder>(Path, "c");
              };
-             harness.Form.Button2Click();
+             harness.Remove();
          }},
     };
     for (const Case& c : cases) {
@@ -187,7 +186,7 @@ TEST(Taskbar, ClosingTheProgramHidesAProgressLeftShown) {
     SortedListing listing;
     {
         FixedStorage storage;
-        TForm1 form({&dialogs, &listing, &storage, nullptr, &progress});
+        MainWindow form({&dialogs, &listing, &storage, nullptr, &progress});
         progress.Show(0.5);
     }
     EXPECT_EQ(launcher.Updates, (Updates{0.5, std::nullopt}));
@@ -224,7 +223,7 @@ TEST(Taskbar, DoneAndErrorBoxesAskForAttentionUnlessTheWindowIsActive) {
             attentionAtBoxes.push_back(harness.Dialogs.AttentionAsked);
         };
         harness.Scan(folder.Path());
-        harness.Form.Button2Click(); // "Terminé !"
+        harness.Remove(); // "Terminé !"
         harness.Listing.AtEachEntry = [] { throw std::runtime_error("Lecture impossible"); };
         harness.Scan(folder.Path()); // the error box
         ASSERT_EQ(harness.Dialogs.Information, QStringList{QStringLiteral("Terminé !")}) << c.what;

@@ -1,6 +1,6 @@
 #include "ApplicationTitle.h"
 #include "DisplayText.h"
-#include "ErrorText.h"
+#include "ErrorBoxText.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>

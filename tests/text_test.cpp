@@ -1,6 +1,8 @@
-#include "ErrorReasons.h"
-#include "NumberText.h"
-#include "PathNames.h"
+#include "ErrorCodes.h"
+#include "FileErrors.h"
+#include "FolderChangedError.h"
+#include "FolderPath.h"
+#include "UserTexts.h"
 
 #include <gtest/gtest.h>
 
@@ -28,23 +30,47 @@ TEST(ErrorReasons, EveryCodeHasAFrenchReasonWithANumberedFallback) {
     EXPECT_EQ(FrenchErrorReason(4242), "Erreur système 4242.");
 }
 
-TEST(PathNames, ExpansionIsLexical) {
+TEST(ErrorTexts, FileErrorsNameTheFullPathAndTheFrenchReason) {
+    EXPECT_EQ(FileErrorText(FileOpenError("/photos/absent.jpg", ENOENT)),
+              "Impossible d'ouvrir le fichier \"/photos/absent.jpg\". Le fichier spécifié est "
+              "introuvable");
+    EXPECT_EQ(FileErrorText(FileOpenError("/photos/busy.jpg", kErrorFileInUse)),
+              "Impossible d'ouvrir le fichier \"/photos/busy.jpg\". Le fichier est utilisé par un "
+              "autre processus");
+    EXPECT_EQ(FileErrorText(FileOpenError("/photos/pipe", kErrorNotRegularFile)),
+              "Impossible d'ouvrir le fichier \"/photos/pipe\". Ce n'est pas un fichier ordinaire");
+    EXPECT_EQ(FileErrorText(FileOpenError("/photos/dir", EISDIR)),
+              "Impossible d'ouvrir le fichier \"/photos/dir\". Le chemin désigne un dossier");
+    EXPECT_EQ(FileErrorText(FileReadError("/photos/big.raw", kErrorFileInUse)),
+              "Erreur de lecture du fichier \"/photos/big.raw\". Le fichier est utilisé par un "
+              "autre processus");
+}
+
+TEST(ErrorTexts, FolderChangesSayNothingWasRemoved) {
+    using Why = FolderChangedError::Why;
+    EXPECT_EQ(FolderChangedText(FolderChangedError(Why::Gone, "/photos", ENOENT)),
+              "Le dossier \"/photos\" n'existe plus : il a été supprimé, renommé ou déplacé "
+              "depuis l'analyse. Aucun fichier n'a été supprimé");
+    EXPECT_EQ(FolderChangedText(FolderChangedError(Why::Unreadable, "/photos", EACCES)),
+              "Impossible d'ouvrir le dossier \"/photos\". Accès refusé. Aucun fichier n'a été "
+              "supprimé");
+    EXPECT_EQ(FolderChangedText(FolderChangedError(Why::Replaced, "")),
+              "Le dossier \"/\" n'est plus celui qui a été analysé : il a été remplacé depuis "
+              "l'analyse. Aucun fichier n'a été supprimé, relancez l'analyse");
+}
+
+TEST(FolderPath, ExpansionIsLexical) {
     const std::pair<const char*, const char*> cases[] = {
         {"/a/b/../c", "/a/c"}, {"/a/./b//c/", "/a/b/c"}, {"/..", "/"}, {"/", "/"},
         {"//x", "/x"},         {"/a/b/../../..", "/"},
     };
     for (const auto& [name, full] : cases)
-        EXPECT_EQ(ExpandFileName(name), full) << name;
+        EXPECT_EQ(FullPath(name), full) << name;
 }
 
-TEST(NumberText, HexAndDecimal) {
-    EXPECT_EQ(IntToHex(0x0A, 2), "0A");
-    EXPECT_EQ(IntToHex(0xFF, 2), "FF");
-    EXPECT_EQ(IntToHex(0, 2), "00");
-    EXPECT_EQ(IntToHex(0x1234, 2), "1234");
-    EXPECT_EQ(IntToStr(3), "3");
-    EXPECT_EQ(IntToStr(-12), "-12");
-    EXPECT_EQ(IntToStr(100000), "100000");
+TEST(FolderPath, TheEmptyPathIsTheRoot) {
+    EXPECT_EQ(FolderOrRoot(""), "/");
+    EXPECT_EQ(FolderOrRoot("/photos"), "/photos");
 }
 
 } // namespace

@@ -1,13 +1,11 @@
 #include "FormHarness.h"
 
-#include "LogView.h"
-#include "ScanState.h"
+#include "ScanResult.h"
+#include "TextPane.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QThread>
-
-#include <algorithm>
-#include <cerrno>
 
 std::optional<std::string> ScriptedDialogs::PickFolder(QWidget*) {
     ++PickerShown;
@@ -30,69 +28,59 @@ void ScriptedDialogs::ShowError(QWidget*, const QString& Text) {
         WhileBoxShown();
 }
 
-int SortedListing::FindFirst(const std::string& Path, int Attr, TSearchRec& F) {
-    ListedPaths.push_back(Path);
-    m_names.clear();
-    m_next = 0;
-    TSearchRec real;
-    for (int result = ::FindFirst(Path, Attr, real); result == 0; result = ::FindNext(real))
-        m_names.push_back(real.Name);
-    std::sort(m_names.begin(), m_names.end());
-    return FindNext(F);
+void SortedListing::AfterEntry() {
+    if (!AtEachEntry)
+        return;
+    // What the hook raises is the listing's failure.
+    std::exception_ptr failure;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            try {
+                AtEachEntry();
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
-int SortedListing::FindNext(TSearchRec& F) {
-    if (m_next == m_names.size())
-        return ENOENT;
-    F.Name = m_names[m_next++];
-    if (AtEachEntry) {
-        if (QThread::currentThread() == qApp->thread())
-            AtEachEntry();
-        else
-            QMetaObject::invokeMethod(qApp, AtEachEntry, Qt::BlockingQueuedConnection);
-    }
-    return 0;
-}
-
-void SortedListing::FindClose(TSearchRec&) {
-    m_names.clear();
-}
-
-FormHarness::FormHarness() {
-    dir.clear();
-    DirList->Clear();
-    md5list->Clear();
-}
-
-FormHarness::~FormHarness() {
-    dir.clear();
-    DirList->Clear();
-    md5list->Clear();
+void WaitForPassEnd(MainWindow& Window) {
+    if (!Window.PassRunning())
+        return;
+    QEventLoop waiting;
+    QObject::connect(&Window, &MainWindow::PassEnded, &waiting, &QEventLoop::quit);
+    waiting.exec();
 }
 
 void FormHarness::Scan(const std::string& Folder) {
     Dialogs.FolderAnswers.push_back(Folder);
-    Form.Button1Click();
+    ScanAgain();
+}
+
+void FormHarness::Click(const std::function<void()>& Start) {
+    Start();
+    WaitForPassEnd(Form);
 }
 
 QStringList FormHarness::Lines() const {
     QStringList lines;
-    const LogDocument& log = Form.Memo1->Document();
+    const TextDocument& log = Form.LogPane()->Document();
     for (int64_t line = 0; line < log.LineCount(); ++line)
         lines << log.Line(line);
     return lines;
 }
 
 std::vector<std::string> FormHarness::Names() const {
-    std::vector<std::string> names;
-    for (int i = 0; i < DirList->Count(); ++i)
-        names.push_back((*DirList)[i]);
-    return names;
+    return Form.LastScan() ? Form.LastScan()->Names : std::vector<std::string>{};
 }
 
 std::vector<std::string> FormHarness::Digests() const {
     std::vector<std::string> digests;
-    for (int i = 0; i < md5list->Count(); ++i)
-        digests.push_back((*md5list)[i]);
+    if (Form.LastScan())
+        for (const Md5Digest& digest : Form.LastScan()->Digests)
+            digests.push_back(DigestText(digest));
     return digests;
 }

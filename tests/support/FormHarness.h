@@ -1,12 +1,12 @@
 #pragma once
 
-#include "FolderListing.h"
 #include "LauncherEntry.h"
+#include "MainWindow.h"
 #include "QtPrinters.h"
 #include "RemovalFolder.h"
 #include "ScanPlan.h"
+#include "SortedLister.h"
 #include "TaskbarProgress.h"
-#include "Unit1.h"
 #include "UserDialogs.h"
 
 #include <QStringList>
@@ -43,31 +43,24 @@ public:
     void HideProgress() override { Updates.push_back(std::nullopt); }
 };
 
-// The real listing, served in name order so that expected reports can be written out; records
-// the paths it is asked for and can run a hook at each entry.
-class SortedListing : public FolderListing {
+// The sorted listing, with a hook at each entry.
+class SortedListing : public SortedLister {
 public:
-    std::vector<std::string> ListedPaths;
-    // Runs on the window's thread at each entry, while the listing thread waits for it.
+    // Runs on the window's thread at each entry, while the listing waits for it.
     std::function<void()> AtEachEntry;
 
-    int FindFirst(const std::string& Path, int Attr, TSearchRec& F) override;
-    int FindNext(TSearchRec& F) override;
-    void FindClose(TSearchRec& F) override;
-
-private:
-    std::vector<std::string> m_names;
-    size_t m_next = 0;
+protected:
+    void AfterEntry() override;
 };
 
 // The storage the test says: by default not a spinning disk, so that files are read in parallel.
 class FixedStorage : public StorageProbe {
 public:
     bool Rotational = false;
-    bool IsRotational(const std::string&) override { return Rotational; }
+    bool IsRotational(int) override { return Rotational; }
 };
 
-// A form wired to the scripted dialogs, the sorted listing and a recorded task bar entry.
+// A window wired to the scripted dialogs, the sorted listing and a recorded task bar entry.
 struct FormHarness {
     ScriptedDialogs Dialogs;
     SortedListing Listing;
@@ -78,14 +71,24 @@ struct FormHarness {
     TaskbarProgress Progress{Launcher, [this] { return ClockMs += 1000; }};
     std::function<std::unique_ptr<RemovalFolder>(const std::string&)> OpenRemovalFolder =
         [](const std::string& Path) { return std::make_unique<RemovalFolder>(Path); };
-    TForm1 Form{{&Dialogs, &Listing, &Storage,
-                 [this](const std::string& Path) { return OpenRemovalFolder(Path); }, &Progress}};
+    MainWindow Form{{&Dialogs, &Listing, &Storage,
+                     [this](const std::string& Path) { return OpenRemovalFolder(Path); },
+                     &Progress}};
 
-    FormHarness();
-    ~FormHarness();
-    // Picks Folder in the next Button1Click and runs it.
+    // Picks Folder in the next scan, runs it and waits for its end.
     void Scan(const std::string& Folder);
+    // Clicks a button, or calls a slot, and waits until the pass it starts is over.
+    void Click(const std::function<void()>& Start);
+    void ScanAgain() {
+        Click([this] { Form.ScanFolder(); });
+    }
+    void Remove() {
+        Click([this] { Form.RemoveDuplicates(); });
+    }
     QStringList Lines() const;
-    std::vector<std::string> Names() const;   // DirList
-    std::vector<std::string> Digests() const; // md5list
+    std::vector<std::string> Names() const;   // of the last scan
+    std::vector<std::string> Digests() const; // their digest texts
 };
+
+// Handles the window's events until the pass running in Window is over.
+void WaitForPassEnd(MainWindow& Window);

@@ -23,8 +23,8 @@ public:
     std::function<void()> BeforeNameChecks;
     // Right before the unlink, after every check.
     std::function<void()> BeforeUnlink;
-    std::optional<bool> LeasesProve;  // unset: as the file system says
-    std::vector<TFileStream*> Opened; // valid during the attempt that opened them
+    std::optional<bool> LeasesProve;   // unset: as the file system says
+    std::vector<ReadOnlyFile*> Opened; // valid during the attempt that opened them
     std::vector<std::pair<std::string, std::string>> Moves; // every move asked for
 
     int StatEntry(const std::string& Name, struct stat& Status, bool FollowLinks) override {
@@ -32,8 +32,8 @@ public:
             RunOnce(BeforeNameChecks);
         return RemovalFolder::StatEntry(Name, Status, FollowLinks);
     }
-    std::unique_ptr<TFileStream> OpenFile(const std::string& Name) override {
-        std::unique_ptr<TFileStream> stream = RemovalFolder::OpenFile(Name);
+    std::unique_ptr<ReadOnlyFile> OpenFile(const std::string& Name) override {
+        std::unique_ptr<ReadOnlyFile> stream = RemovalFolder::OpenFile(Name);
         Opened.push_back(stream.get());
         return stream;
     }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ByteStream.h"
 #include "FileErrors.h"
-#include "Stream.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +11,7 @@
 
 // An in-memory stream that delivers its bytes in chosen piece sizes, counts its reads, and can
 // fail once a given number of bytes has been delivered.
-class ScriptedStream : public TStream {
+class ScriptedStream : public ByteStream {
 public:
     explicit ScriptedStream(std::string Content) : m_content(std::move(Content)) {}
 
@@ -25,7 +25,7 @@ public:
     int32_t Read(void* Buffer, int32_t Count) override {
         ++Reads;
         if (FailAfterBytes >= 0 && m_position >= FailAfterBytes)
-            throw EReadError("scripted-stream", EIO);
+            throw FileReadError("scripted-stream", EIO);
         int64_t size = Count;
         if (!PieceSizes.empty())
             size = std::min<int64_t>(size, PieceSizes[m_piece++ % PieceSizes.size()]);

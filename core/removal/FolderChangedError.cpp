@@ -1,0 +1,5 @@
+#include "FolderChangedError.h"
+
+FolderChangedError::FolderChangedError(Why Reason, const std::string& Folder, int ErrorCode)
+    : std::runtime_error("removal folder changed: " + Folder), m_reason(Reason), m_folder(Folder),
+      m_errorCode(ErrorCode) {}

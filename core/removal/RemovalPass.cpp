@@ -1,0 +1,37 @@
+#include "RemovalPass.h"
+
+#include "DuplicateRemover.h"
+#include "RemovalFolder.h"
+#include "RemovalObserver.h"
+#include "ScanResult.h"
+
+#include <stdexcept>
+#include <vector>
+
+RemovalPass::RemovalPass(const ScanResult& Scan, RemovalFolder& Folder)
+    : m_scan(Scan), m_folder(Folder), m_order(Scan.Groups) {
+    if (!Scan.Complete())
+        throw std::logic_error("a removal pass needs a completed scan");
+    // Nothing is removed in a folder that is not the one the scan listed.
+    if (!Scan.Names.empty())
+        Folder.RequireFolder(Scan.Identity);
+}
+
+void RemovalPass::Run(RemovalObserver& Observer) {
+    DuplicateRemover remover(m_folder);
+    // Entries this pass removed or found gone are not tried again: a new attempt could only
+    // find the name gone, or find a file that appeared since, which no scan saw and which this
+    // pass must not remove. Skipping never removes more.
+    std::vector<bool> gone(m_scan.Names.size());
+    m_order.ForEach([&](int64_t Index, const RemovalOrder::Attempt& Attempt) {
+        if (gone[Attempt.Copy]) {
+            Observer.Skipped(Index);
+            return;
+        }
+        const RemovalOutcome outcome =
+            remover.Attempt(m_scan.Names[Attempt.Copy], m_scan.Names[Attempt.Kept]);
+        gone[Attempt.Copy] = outcome.Result == RemovalResult::Removed ||
+                             outcome.Result == RemovalResult::AlreadyGone;
+        Observer.Attempted(Index, Attempt, outcome);
+    });
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "RemovalOrder.h"
+
+class RemovalFolder;
+class RemovalObserver;
+struct ScanResult;
+
+// The removal: tries every surplus copy of a completed scan against the file its group keeps,
+// in the order of RemovalOrder, and removes it only when safe (DuplicateRemover).
+class RemovalPass {
+public:
+    // Raises FolderChangedError, before any attempt, unless Folder is the folder the scan listed
+    // (a scan that listed nothing leaves nothing to check). Scan and Folder must outlive the
+    // pass.
+    RemovalPass(const ScanResult& Scan, RemovalFolder& Folder);
+
+    const RemovalOrder& Order() const { return m_order; }
+    // Runs on the calling thread and tells Observer of every attempt.
+    void Run(RemovalObserver& Observer);
+
+private:
+    const ScanResult& m_scan;
+    RemovalFolder& m_folder;
+    RemovalOrder m_order;
+};

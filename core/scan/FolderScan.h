@@ -1,0 +1,27 @@
+#pragma once
+
+#include "ScanResult.h"
+
+#include <string>
+
+class FolderLister;
+class ScanObserver;
+class StorageProbe;
+
+// The scan: lists the plain files of one folder and digests each, in listing order, into a
+// scan result. The folder is looked up once; its identity, its listing and every file come from
+// that one descriptor, so they all belong to the same folder whatever is renamed meanwhile.
+class FolderScan {
+public:
+    FolderScan(FolderLister& Lister, StorageProbe& Storage)
+        : m_lister(Lister), m_storage(Storage) {}
+
+    // Runs on the calling thread, with workers of its own, and tells Observer as it goes. What
+    // a file meets ends the scan at that file; the result says so. A folder that cannot be
+    // opened or read lists nothing.
+    ScanResult Run(const std::string& Folder, ScanObserver& Observer);
+
+private:
+    FolderLister& m_lister;
+    StorageProbe& m_storage;
+};

@@ -1,0 +1,48 @@
+#include "ScanPipeline.h"
+
+#include "FolderLister.h"
+#include "LaneWorker.h"
+
+#include <functional>
+
+namespace {
+
+// How far the workers may run ahead of the thread that takes the results, in files. Each result
+// waiting to be taken is a digest; files in flight are bounded by the lanes.
+constexpr size_t kWindow = 4096;
+
+// Runs Body, handing an unexpected failure to the taking thread; always counts the thread out.
+void GuardedThread(ScanWork& Work, const std::function<void()>& Body) {
+    try {
+        Body();
+    } catch (...) {
+        Work.Broken(std::current_exception());
+    }
+    Work.ThreadEnded();
+}
+
+} // namespace
+
+ScanPipeline::ScanPipeline(FolderLister& Lister, int FolderFd, const std::string& Folder,
+                           const ScanPlan& Plan)
+    : m_work(kWindow) {
+    m_threads.emplace_back([this, &Lister, FolderFd] {
+        GuardedThread(m_work, [&] {
+            Lister.List(FolderFd, [this](const std::string& Name) {
+                m_work.Listed(Name);
+                return !m_work.Stopping();
+            });
+            m_work.ListingEnded();
+        });
+    });
+    for (int worker = 0; worker < Plan.Workers; ++worker)
+        m_threads.emplace_back([this, Plan, FolderFd, Folder] {
+            GuardedThread(m_work, [&] { RunLaneWorker(m_work, Plan, FolderFd, Folder); });
+        });
+}
+
+ScanPipeline::~ScanPipeline() {
+    m_work.StopAndWaitForThreads(static_cast<int>(m_threads.size()));
+    for (std::thread& thread : m_threads)
+        thread.join();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Md5Digest.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <string>
+
+// What the listing thread, the digest workers and the thread that takes the results share. The
+// results are taken in listing order; the workers may run ahead of it by at most Window files.
+class ScanWork {
+public:
+    explicit ScanWork(size_t Window);
+
+    // The listing thread.
+    void Listed(const std::string& Name);
+    void ListingEnded();
+
+    // The workers.
+    enum class ClaimResult { Claimed, NoneNow, End };
+    // The next entry to digest. With Wait false, NoneNow when nothing may be claimed at once, or
+    // when an idle worker should take it; with Wait true, blocks until an entry can be claimed
+    // or none will come any more.
+    ClaimResult Claim(bool Wait, size_t& Index, std::string& Name);
+    void Digested(size_t Index, const Md5Digest& Digest);
+    void Failed(size_t Index, std::exception_ptr Error);
+    void FileOpened();
+    void FileClosed();
+    // Files the workers hold open now.
+    int OpenFiles() const;
+
+    // Any thread.
+    bool Stopping() const { return m_stopping.load(std::memory_order_relaxed); }
+    // An unexpected failure of a thread: raised on the thread that takes the results.
+    void Broken(std::exception_ptr Error);
+    void ThreadEnded();
+
+    // The thread that takes the results.
+    bool NextName(std::string& Name);
+    Md5Digest DigestOfCurrent();
+    void StopAndWaitForThreads(int Threads);
+    size_t ListedCount() const { return m_listedCount.load(std::memory_order_relaxed); }
+    int PeakOpenFiles() const;
+
+private:
+    struct Result {
+        std::string name;
+        bool ready = false;
+        Md5Digest digest{};
+        std::exception_ptr error;
+    };
+
+    // Waits until Ready, raising what broke a thread meanwhile.
+    void WaitUntil(std::unique_lock<std::mutex>& Lock, const std::function<bool()>& Ready);
+    Result& ResultOf(size_t Index) { return m_results[Index - m_consumed]; }
+    void Publish(size_t Index, Result Value);
+
+    const size_t m_window;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_resultReady; // the taking thread waits on it
+    std::condition_variable m_workReady;   // idle workers wait on it
+    bool m_listingEnded = false;
+    std::deque<Result> m_results; // from entry m_consumed on
+    size_t m_consumed = 0;
+    size_t m_listed = 0;
+    // Entries after the first that failed are never shown: no worker needs to open them.
+    size_t m_firstFailure = SIZE_MAX;
+    size_t m_nextToClaim = 0;
+    size_t m_readyRun = 0;  // results ready one after the other from entry m_consumed on
+    size_t m_wantedRun = 0; // how many the taking thread waits for; 0 when it does not wait
+    int m_idleWorkers = 0;
+    int m_openFiles = 0;
+    int m_peakOpenFiles = 0;
+    int m_threadsEnded = 0;
+    std::exception_ptr m_broken;
+    std::atomic<bool> m_stopping{false};
+    std::atomic<size_t> m_listedCount{0};
+};

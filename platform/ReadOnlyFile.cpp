@@ -1,0 +1,167 @@
+#include "ReadOnlyFile.h"
+
+#include "ErrorCodes.h"
+#include "FileErrors.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr int64_t kBufferSize = 256 * 1024;
+
+// The kernel signals a lease holder when someone wants to write; by default that signal ends the
+// process. The file notices a broken lease by itself, so the signal is not needed.
+void IgnoreLeaseBreakSignal() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction current {};
+        if (sigaction(SIGIO, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            sigaction(SIGIO, &ignore, nullptr);
+        }
+    });
+}
+
+bool SameTime(const timespec& Left, const timespec& Right) {
+    return Left.tv_sec == Right.tv_sec && Left.tv_nsec == Right.tv_nsec;
+}
+
+} // namespace
+
+ReadOnlyFile::ReadOnlyFile(int FolderFd, const std::string& Name, const std::string& Path,
+                           LeaseRequest Lease)
+    : m_path(Path) {
+    Open(FolderFd, Name, Lease);
+}
+
+ReadOnlyFile::~ReadOnlyFile() {
+    if (m_fd >= 0)
+        close(m_fd);
+}
+
+void ReadOnlyFile::Open(int FolderFd, const std::string& Name, LeaseRequest Lease) {
+    // O_NONBLOCK: a name that became a FIFO since the listing must not hang the open.
+    const int fd = openat(FolderFd, Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        throw FileOpenError(m_path, errno);
+
+    int failure = 0;
+    if (fstat(fd, &m_statusAtOpen) != 0)
+        failure = errno;
+    else if (S_ISDIR(m_statusAtOpen.st_mode))
+        failure = EISDIR;
+    else if (!S_ISREG(m_statusAtOpen.st_mode))
+        failure = kErrorNotRegularFile;
+    else if (Lease == LeaseRequest::Try) {
+        IgnoreLeaseBreakSignal();
+        if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
+            m_hasLease = true;
+        else if (errno == EAGAIN || errno == EBUSY)
+            failure = kErrorFileInUse; // someone has it open for writing
+        // Otherwise no lease can be had here (not the owner, or a file system without leases).
+    }
+    if (failure != 0) {
+        close(fd);
+        throw FileOpenError(m_path, failure);
+    }
+    m_fd = fd;
+    m_watchedChangeTime = m_statusAtOpen.st_ctim;
+}
+
+int64_t ReadOnlyFile::Size() {
+    // Under the lease nobody can have written since the open.
+    if (m_hasLease)
+        return m_statusAtOpen.st_size;
+    struct stat status {};
+    if (fstat(m_fd, &status) != 0)
+        throw FileReadError(m_path, errno);
+    return status.st_size;
+}
+
+int64_t ReadOnlyFile::Position() {
+    return m_position;
+}
+
+void ReadOnlyFile::Seek(int64_t Offset) {
+    if (Offset < 0)
+        throw FileReadError(m_path, EINVAL);
+    m_position = Offset;
+}
+
+bool ReadOnlyFile::Untouched() const {
+    if (m_hasLease && fcntl(m_fd, F_GETLEASE) != F_RDLCK)
+        return false;
+    struct stat now {};
+    return fstat(m_fd, &now) == 0 && now.st_size == m_statusAtOpen.st_size &&
+           SameTime(now.st_mtim, m_statusAtOpen.st_mtim) &&
+           SameTime(now.st_ctim, m_watchedChangeTime);
+}
+
+bool ReadOnlyFile::FollowOwnRename() {
+    if (m_hasLease && fcntl(m_fd, F_GETLEASE) != F_RDLCK)
+        return false;
+    struct stat now {};
+    if (fstat(m_fd, &now) != 0 || now.st_size != m_statusAtOpen.st_size ||
+        !SameTime(now.st_mtim, m_statusAtOpen.st_mtim))
+        return false;
+    m_watchedChangeTime = now.st_ctim;
+    return true;
+}
+
+void ReadOnlyFile::ReadAgainFromStart() {
+    m_position = 0;
+    m_bufferStart = 0;
+    m_bufferLength = 0;
+}
+
+int64_t ReadOnlyFile::ReadAt(void* Buffer, int64_t Count) {
+    ssize_t got;
+    do {
+        got = pread(m_fd, Buffer, static_cast<size_t>(Count), m_position);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        throw FileReadError(m_path, errno);
+    // A lease broken or breaking means a writer is waiting: what was read may be torn.
+    if (m_hasLease && fcntl(m_fd, F_GETLEASE) != F_RDLCK)
+        throw FileReadError(m_path, kErrorFileInUse);
+    return got;
+}
+
+void ReadOnlyFile::Refill() {
+    // Made at the first read, so that a stream read only through ReadDirect costs no buffer.
+    if (!m_buffer)
+        m_buffer.reset(new unsigned char[kBufferSize]);
+    const int64_t got = ReadAt(m_buffer.get(), kBufferSize);
+    m_bufferStart = m_position;
+    m_bufferLength = got;
+}
+
+int64_t ReadOnlyFile::ReadDirect(void* Buffer, int64_t Count) {
+    if (Count <= 0)
+        return 0;
+    const int64_t got = ReadAt(Buffer, Count);
+    m_position += got;
+    return got;
+}
+
+int32_t ReadOnlyFile::Read(void* Buffer, int32_t Count) {
+    if (Count <= 0)
+        return 0;
+    if (m_position < m_bufferStart || m_position >= m_bufferStart + m_bufferLength)
+        Refill();
+    const int64_t available = m_bufferStart + m_bufferLength - m_position;
+    const int32_t delivered = static_cast<int32_t>(available < Count ? available : Count);
+    if (delivered > 0) {
+        std::memcpy(Buffer, m_buffer.get() + (m_position - m_bufferStart), delivered);
+        m_position += delivered;
+    }
+    return delivered;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ByteStream.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+
+enum class LeaseRequest { Try, Skip };
+
+// A regular file opened for reading without sharing. "No sharing" is a read lease: the kernel
+// refuses it while anyone has the file open for writing, and makes a later writer wait until
+// the file is closed. Reads reach the OS in large blocks, so small Read calls are served from
+// memory. Failures raise FileOpenError and FileReadError.
+class ReadOnlyFile final : public ByteStream {
+public:
+    // Opens Name inside the folder open as FolderFd (AT_FDCWD: Name is a path); Path is what
+    // errors call it.
+    ReadOnlyFile(int FolderFd, const std::string& Name, const std::string& Path,
+                 LeaseRequest Lease = LeaseRequest::Try);
+    ~ReadOnlyFile() override;
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    int64_t Size() override;
+    int64_t Position() override;
+    void Seek(int64_t Offset) override;
+    int32_t Read(void* Buffer, int32_t Count) override;
+    // Reads up to Count bytes at the position straight into Buffer, past the file's own
+    // buffer: one system call for callers that read in large blocks of their own.
+    int64_t ReadDirect(void* Buffer, int64_t Count);
+
+    int Handle() const { return m_fd; }
+    bool HasLease() const { return m_hasLease; }
+    // The file's status as it was when opened.
+    const struct stat& StatusAtOpen() const { return m_statusAtOpen; }
+    // True while nothing seen has written to the file since it was opened: the lease, when held,
+    // is intact, and in every case its size and times are those it had then. A lease only
+    // proves more where the kernel sees every writer.
+    bool Untouched() const;
+    // After the program renamed the file itself, which moves its change time: false when
+    // anything else changed already, otherwise later checks start from the change time it has
+    // now.
+    bool FollowOwnRename();
+    // The next Read starts again at the beginning and reads the file anew, not from memory.
+    void ReadAgainFromStart();
+
+private:
+    void Open(int FolderFd, const std::string& Name, LeaseRequest Lease);
+    void Refill();
+    // One pread at the position, with the lease checked after it.
+    int64_t ReadAt(void* Buffer, int64_t Count);
+
+    std::string m_path;
+    int m_fd = -1;
+    bool m_hasLease = false;
+    struct stat m_statusAtOpen {};
+    struct timespec m_watchedChangeTime {};
+    int64_t m_position = 0;
+    std::unique_ptr<unsigned char[]> m_buffer;
+    int64_t m_bufferStart = 0;
+    int64_t m_bufferLength = 0;
+};

@@ -1,0 +1,164 @@
+#include "ErrorCodes.h"
+#include "FileDigest.h"
+#include "FileErrors.h"
+#include "ReadOnlyFile.h"
+
+#include "Eventually.h"
+#include "TempFolder.h"
+#include "WriterProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+
+namespace {
+
+// The full path and the cause of the failed open, as "PATH: CODE".
+std::string OpenError(const std::string& Path) {
+    try {
+        ReadOnlyFile file(AT_FDCWD, Path, Path);
+    } catch (const FileOpenError& error) {
+        return error.Path() + ": " + std::to_string(error.ErrorCode());
+    }
+    return "(opened)";
+}
+
+std::string Expected(const std::string& Path, int ErrorCode) {
+    return Path + ": " + std::to_string(ErrorCode);
+}
+
+TEST(ReadOnlyFileOpen, MissingFileNamesTheFullPathAndTheReason) {
+    TempFolder folder;
+    EXPECT_EQ(OpenError(folder / "absent.jpg"), Expected(folder / "absent.jpg", ENOENT));
+}
+
+TEST(ReadOnlyFileOpen, RelativeNameIsExpandedLexically) {
+    TempFolder folder;
+    mkdir((folder / "sub").c_str(), 0755);
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+    const std::string message = OpenError("./sub/../sub//x.png");
+    ASSERT_EQ(chdir(previous), 0);
+    EXPECT_EQ(message, Expected(folder / "sub/x.png", ENOENT));
+}
+
+TEST(ReadOnlyFileOpen, FileOpenForWritingByAnotherIsRefusedAsInUse) {
+    TempFolder folder;
+    const std::string path = folder.Write("busy.jpg", "data");
+    WriterProcess writer(path);
+    ASSERT_EQ(writer.WaitForOpen(), 0);
+    EXPECT_EQ(OpenError(path), Expected(path, kErrorFileInUse));
+}
+
+TEST(ReadOnlyFileOpen, NoOneCanOpenForWritingWhileTheStreamIsOpen) {
+    TempFolder folder;
+    const std::string path = folder.Write("photo.jpg", "data");
+    ReadOnlyFile file(AT_FDCWD, path, path);
+    ASSERT_TRUE(file.HasLease());
+    WriterProcess writer(path, /*Blocking=*/false);
+    EXPECT_EQ(writer.WaitForOpen(), EWOULDBLOCK);
+}
+
+TEST(ReadOnlyFileOpen, OnlyRegularFilesAreOpenedAndNothingBlocks) {
+    TempFolder folder;
+    ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0644), 0);
+    mkdir((folder / "dir").c_str(), 0755);
+    EXPECT_EQ(OpenError(folder / "pipe"), Expected(folder / "pipe", kErrorNotRegularFile));
+    EXPECT_EQ(OpenError(folder / "dir"), Expected(folder / "dir", EISDIR));
+}
+
+TEST(ReadOnlyFileOpen, ReadOnlyFileIsRead) {
+    TempFolder folder;
+    const std::string path = folder.Write("ro.jpg", "abc");
+    chmod(path.c_str(), 0444);
+    EXPECT_EQ(DigestText(DigestOfFile(path)), "900150983CD24FB0D6963F7D28E17F72");
+}
+
+TEST(ReadOnlyFileRead, WriterArrivingMidReadRaisesInsteadOfATornDigest) {
+    TempFolder folder;
+    const std::string path = folder.Write("big.raw", std::string(3 << 20, 'p'));
+    auto stream = std::make_unique<ReadOnlyFile>(AT_FDCWD, path, path);
+    char buffer[4096];
+    ASSERT_EQ(stream->Read(buffer, sizeof buffer), 4096);
+    // The writer's open waits on our lease; the kernel's signal must not end this process.
+    WriterProcess writer(path);
+    EXPECT_TRUE(Eventually([&] { return !stream->Untouched(); }));
+    try {
+        while (stream->Read(buffer, sizeof buffer) != 0) {
+        }
+        ADD_FAILURE() << "the read went on to the end";
+    } catch (const FileReadError& error) {
+        EXPECT_EQ(error.Path(), path);
+        EXPECT_EQ(error.ErrorCode(), kErrorFileInUse);
+    }
+    stream.reset(); // lets the writer's open through
+    EXPECT_EQ(writer.WaitForOpen(), 0);
+}
+
+TEST(ReadOnlyFileRead, UntouchedWithoutLeaseFollowsSizeAndTimes) {
+    TempFolder folder;
+    const std::string path = folder.Write("a.jpg", "first");
+    ReadOnlyFile stream(AT_FDCWD, path, path, LeaseRequest::Skip);
+    EXPECT_FALSE(stream.HasLease());
+    EXPECT_TRUE(stream.Untouched());
+    folder.Write("a.jpg", "other");
+    EXPECT_FALSE(stream.Untouched());
+}
+
+TEST(ReadOnlyFileRead, OwnRenameIsFollowedButNotAChangeBeforeIt) {
+    TempFolder folder;
+    const std::string path = folder.Write("a.jpg", "first");
+    ReadOnlyFile stream(AT_FDCWD, path, path, LeaseRequest::Skip);
+    ASSERT_EQ(rename(path.c_str(), (folder / "b.jpg").c_str()), 0);
+    EXPECT_TRUE(stream.FollowOwnRename());
+    EXPECT_TRUE(stream.Untouched());
+
+    const std::string grown = folder.Write("c.jpg", "first");
+    ReadOnlyFile grownStream(AT_FDCWD, grown, grown, LeaseRequest::Skip);
+    folder.Write("c.jpg", "first, then more");
+    ASSERT_EQ(rename(grown.c_str(), (folder / "d.jpg").c_str()), 0);
+    EXPECT_FALSE(grownStream.FollowOwnRename());
+    EXPECT_FALSE(grownStream.Untouched());
+}
+
+TEST(ReadOnlyFileRead, ReadAgainFromStartReadsTheFileAnew) {
+    TempFolder folder;
+    const std::string path = folder.Write("a.jpg", "first");
+    ReadOnlyFile stream(AT_FDCWD, path, path, LeaseRequest::Skip);
+    char buffer[8] = {};
+    ASSERT_EQ(stream.Read(buffer, 5), 5);
+    EXPECT_EQ(std::string(buffer, 5), "first");
+    const int fd = open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, "other", 5, 0), 5);
+    close(fd);
+    stream.ReadAgainFromStart();
+    ASSERT_EQ(stream.Read(buffer, 5), 5);
+    EXPECT_EQ(std::string(buffer, 5), "other");
+}
+
+TEST(ReadOnlyFileRead, SeekAndSmallReadsFollowThePosition) {
+    TempFolder folder;
+    std::string content;
+    for (int i = 0; i < 300000; ++i)
+        content += static_cast<char>('a' + i % 26);
+    const std::string path = folder.Write("letters.txt", content);
+    ReadOnlyFile stream(AT_FDCWD, path, path);
+    EXPECT_EQ(stream.Size(), 300000);
+    char buffer[10];
+    stream.Seek(262140); // across the end of the first OS block
+    ASSERT_EQ(stream.Read(buffer, 10), 10);
+    EXPECT_EQ(std::string(buffer, 10), content.substr(262140, 10));
+    EXPECT_EQ(stream.Position(), 262150);
+    stream.Seek(299995);
+    EXPECT_EQ(stream.Read(buffer, 10), 5);
+    EXPECT_EQ(stream.Read(buffer, 10), 0);
+}
+
+} // namespace

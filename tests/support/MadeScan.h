@@ -1,0 +1,16 @@
+#pragma once
+
+#include "Md5Digest.h"
+#include "ScanResult.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+Md5Digest DigestOfBytes(const std::string& Bytes);
+
+// A completed scan made up in memory, without files: each name with the digest of the content
+// given for it, in this order.
+std::shared_ptr<ScanResult>
+MadeScan(const std::vector<std::pair<std::string, std::string>>& NamesAndContents);

@@ -1,0 +1,23 @@
+#include "SortedLister.h"
+
+#include "FolderEntries.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+void SortedLister::List(int FolderFd, const std::function<bool(const std::string&)>& Entry) {
+    struct stat folder {};
+    fstat(FolderFd, &folder);
+    ListedFolders.emplace_back(folder.st_dev, folder.st_ino);
+    std::vector<std::string> names;
+    FolderEntries entries(FolderFd);
+    for (std::string name; entries.Next(name);)
+        names.push_back(name);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        if (!Entry(name))
+            return;
+        AfterEntry();
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "FolderLister.h"
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// The real listing, served in name order so that expected results can be written out; records
+// the device and inode of each folder it lists.
+class SortedLister : public FolderLister {
+public:
+    std::vector<std::pair<dev_t, ino_t>> ListedFolders;
+
+    void List(int FolderFd, const std::function<bool(const std::string&)>& Entry) override;
+
+protected:
+    // Runs after each entry was handed on.
+    virtual void AfterEntry() {}
+};

@@ -1,0 +1,48 @@
+#include "ErrorBoxText.h"
+
+#include "DisplayText.h"
+#include "FileErrors.h"
+#include "FolderChangedError.h"
+#include "UserTexts.h"
+
+#include <string>
+
+namespace {
+
+// The program's own failures are put into words here; any other exception says what it is.
+std::string MessageOf(const std::exception& Error) {
+    if (const auto* file = dynamic_cast<const FileError*>(&Error))
+        return FileErrorText(*file);
+    if (const auto* folder = dynamic_cast<const FolderChangedError*>(&Error))
+        return FolderChangedText(*folder);
+    return Error.what();
+}
+
+std::string InnermostMessage(const std::exception_ptr& Error) {
+    try {
+        std::rethrow_exception(Error);
+    } catch (const std::exception& error) {
+        try {
+            std::rethrow_if_nested(error);
+        } catch (...) {
+            std::string inner = InnermostMessage(std::current_exception());
+            if (!inner.empty())
+                return inner;
+        }
+        return MessageOf(error);
+    } catch (...) {
+        return UnexpectedErrorText();
+    }
+}
+
+} // namespace
+
+QString FullStopAdded(const QString& Message) {
+    if (!Message.isEmpty() && Message.back().unicode() > u'.')
+        return Message + QLatin1Char('.');
+    return Message;
+}
+
+QString ErrorBoxText(const std::exception_ptr& Error) {
+    return FullStopAdded(DisplayText(InnermostMessage(Error)));
+}

@@ -1,0 +1,226 @@
+#include "UserTexts.h"
+
+#include "DisplayText.h"
+#include "ErrorCodes.h"
+#include "FileErrors.h"
+#include "FolderChangedError.h"
+#include "FolderPath.h"
+
+#include <cerrno>
+
+namespace {
+
+std::string ReasonInMessage(int ErrorCode) {
+    return TrimReason(FrenchErrorReason(ErrorCode));
+}
+
+QString Reason(int ErrorCode) {
+    return QString::fromStdString(ReasonInMessage(ErrorCode));
+}
+
+std::string QuotedFullPath(const std::string& Path) {
+    return "\"" + FullPath(Path) + "\"";
+}
+
+QString Kept(const std::string& Name, const QString& Why) {
+    return QStringLiteral("Conservé : ") + DisplayText(Name) + QStringLiteral(" (") + Why +
+           QLatin1Char(')');
+}
+
+QString Failed(const std::string& Name, const QString& Why) {
+    return QStringLiteral("Échec de la suppression de ") + DisplayText(Name) +
+           QStringLiteral(" : ") + Why;
+}
+
+} // namespace
+
+QString WindowCaption() {
+    return QStringLiteral("Vostrane");
+}
+
+QString DescriptionCaption() {
+    return QStringLiteral(
+        "Ce logiciel permet de détecter et de supprimer les doublons dans un répertoire d'images");
+}
+
+QString ScanButtonCaption() {
+    return QStringLiteral("Ouvrir le répertoire d'images et en détecter les doublons");
+}
+
+QString RemoveButtonCaption() {
+    return QStringLiteral("Supprimer les doublons du dossier");
+}
+
+QString ReadingLine(int32_t Counter, const std::string& Name) {
+    return QString::number(Counter) + QLatin1String(" Lecture de ") + DisplayText(Name);
+}
+
+QString DigestLineStart() {
+    return QStringLiteral("MD5 : ");
+}
+
+QString DigestLineEnd() {
+    return QStringLiteral(" :");
+}
+
+QString FileLineStart() {
+    return QStringLiteral("Fichier : ");
+}
+
+QString RemovalAttemptLineStart() {
+    return QStringLiteral("Suppression de ");
+}
+
+QString NoFolderChosenText() {
+    return QStringLiteral("Erreur ! Veuillez sélectionner un répertoire d'abord !");
+}
+
+QString SelectionTooLargeText() {
+    return QStringLiteral(
+        "La sélection est trop grande pour être copiée (plus de 256 Mio de texte). Rien n'a été "
+        "copié.");
+}
+
+QString DoneText() {
+    return QStringLiteral("Terminé !");
+}
+
+namespace {
+
+QString OutcomeLineUnderOwnName(const RemovalOutcome& Outcome, const std::string& Name,
+                                const std::string& KeptName) {
+    switch (Outcome.Result) {
+    case RemovalResult::Removed:
+    case RemovalResult::AlreadyGone:
+        return QString();
+    case RemovalResult::WriteProtected:
+        return Failed(Name, QStringLiteral("fichier en lecture seule"));
+    case RemovalResult::CopyUnreadable:
+        return Kept(Name, Reason(Outcome.ErrorCode));
+    case RemovalResult::KeptUnreadable:
+        return Kept(Name,
+                    DisplayText(KeptName) + QStringLiteral(" : ") + Reason(Outcome.ErrorCode));
+    case RemovalResult::SameFile:
+        return Kept(Name, QStringLiteral("même fichier que ") + DisplayText(KeptName));
+    case RemovalResult::DifferentContent:
+        return Kept(Name, QStringLiteral("contenu différent de ") + DisplayText(KeptName));
+    case RemovalResult::ChangedDuringCheck:
+        return Kept(Name, QStringLiteral("modifié pendant la vérification"));
+    case RemovalResult::NoSafeMove:
+        return Kept(Name, QStringLiteral("ce système de fichiers ne permet pas de le mettre de "
+                                         "côté sans risque avant de le supprimer"));
+    case RemovalResult::MoveFailed:
+    case RemovalResult::UnlinkFailed:
+        return Failed(Name, Reason(Outcome.ErrorCode));
+    }
+    return QString();
+}
+
+} // namespace
+
+QString RemovalOutcomeLine(const RemovalOutcome& Outcome, const std::string& Name,
+                           const std::string& KeptName) {
+    QString line = OutcomeLineUnderOwnName(Outcome, Name, KeptName);
+    if (Outcome.StaysAs.empty())
+        return line;
+    return line + QStringLiteral(", renommé ") + DisplayText(Outcome.StaysAs) +
+           QStringLiteral(" car son nom a été repris entre-temps");
+}
+
+std::string FrenchErrorReason(int ErrorCode) {
+    switch (ErrorCode) {
+    case kErrorNotRegularFile:
+        return "Ce n'est pas un fichier ordinaire.";
+    case kErrorFileInUse:
+    case EAGAIN: // a lease refused, or a conflicting lease on a non-blocking open
+        return "Le fichier est utilisé par un autre processus.";
+    case ENOENT:
+        return "Le fichier spécifié est introuvable.";
+    case EACCES:
+        return "Accès refusé.";
+    case EPERM:
+        return "Opération non autorisée.";
+    case EISDIR:
+        return "Le chemin désigne un dossier.";
+    case ENOTDIR:
+        return "Un élément du chemin n'est pas un dossier.";
+    case ELOOP:
+        return "Trop de niveaux de liens symboliques.";
+    case ENAMETOOLONG:
+        return "Le nom du fichier est trop long.";
+    case EIO:
+        return "Erreur d'entrée/sortie sur le périphérique.";
+    case EMFILE:
+        return "Trop de fichiers ouverts par le programme.";
+    case ENFILE:
+        return "Trop de fichiers ouverts sur le système.";
+    case ENOMEM:
+        return "Mémoire insuffisante.";
+    case EROFS:
+        return "Le système de fichiers est en lecture seule.";
+    case ETXTBSY:
+        return "Le fichier exécutable est en cours d'utilisation.";
+    case EBUSY:
+        return "Le périphérique ou la ressource est occupé.";
+    case EOVERFLOW:
+    case EFBIG:
+        return "Le fichier est trop volumineux.";
+    case ENXIO:
+    case ENODEV:
+        return "Le périphérique est introuvable.";
+    case EINVAL:
+        return "Paramètre incorrect.";
+    case ESTALE:
+        return "Le fichier n'est plus accessible sur le serveur.";
+    case ENOTCONN:
+    case EHOSTDOWN:
+    case ETIMEDOUT:
+        return "Le serveur du fichier ne répond pas.";
+    case EINTR:
+        return "L'opération a été interrompue.";
+    case ENOSPC:
+        return "Espace insuffisant sur le disque.";
+    default:
+        return "Erreur système " + std::to_string(ErrorCode) + ".";
+    }
+}
+
+std::string TrimReason(const std::string& Reason) {
+    std::string::size_type end = Reason.size();
+    while (end > 0) {
+        const unsigned char last = static_cast<unsigned char>(Reason[end - 1]);
+        if (last != '.' && last != ' ' && last >= 0x20 && last != 0x7F)
+            break;
+        --end;
+    }
+    return Reason.substr(0, end);
+}
+
+std::string FileErrorText(const FileError& Error) {
+    const char* lead = Error.What() == FileError::Action::Open ? "Impossible d'ouvrir le fichier"
+                                                               : "Erreur de lecture du fichier";
+    return std::string(lead) + " " + QuotedFullPath(Error.Path()) + ". " +
+           ReasonInMessage(Error.ErrorCode());
+}
+
+std::string FolderChangedText(const FolderChangedError& Error) {
+    const std::string folder = QuotedFullPath(FolderOrRoot(Error.Folder()));
+    switch (Error.Reason()) {
+    case FolderChangedError::Why::Gone:
+        return "Le dossier " + folder +
+               " n'existe plus : il a été supprimé, renommé ou déplacé depuis l'analyse. Aucun "
+               "fichier n'a été supprimé";
+    case FolderChangedError::Why::Unreadable:
+        return "Impossible d'ouvrir le dossier " + folder + ". " +
+               ReasonInMessage(Error.ErrorCode()) + ". Aucun fichier n'a été supprimé";
+    case FolderChangedError::Why::Replaced:
+        break;
+    }
+    return "Le dossier " + folder +
+           " n'est plus celui qui a été analysé : il a été remplacé depuis l'analyse. Aucun "
+           "fichier n'a été supprimé, relancez l'analyse";
+}
+
+std::string UnexpectedErrorText() {
+    return "Erreur inattendue";
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "RemovalOutcome.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <string>
+
+class FileError;
+class FolderChangedError;
+
+// Every French text the window shows: the lower layers carry codes and names, these functions
+// make the words. Names are file-system bytes, shown through DisplayText. (The names the removal
+// gives files it sets aside are part of its protocol on disk: AsideNames.h.)
+
+QString WindowCaption();
+QString DescriptionCaption();
+QString ScanButtonCaption();
+QString RemoveButtonCaption();
+
+QString ReadingLine(int32_t Counter, const std::string& Name); // "3 Lecture de NAME"
+// The report's lines and the removal attempts are computed by the log sources, which put these
+// around digest texts and names already shown through DisplayText.
+QString DigestLineStart();         // "MD5 : " before the digest
+QString DigestLineEnd();           // " :" after it
+QString FileLineStart();           // "Fichier : " before the name
+QString RemovalAttemptLineStart(); // "Suppression de " before the name
+
+QString NoFolderChosenText();
+QString SelectionTooLargeText(); // the log's selection is beyond what a copy takes
+QString DoneText();
+// The line that tells what an attempt did beyond a plain removal; empty when there is nothing
+// to say (removed, or already gone).
+QString RemovalOutcomeLine(const RemovalOutcome& Outcome, const std::string& Name,
+                           const std::string& KeptName);
+
+// The French sentence that explains an errno value or a cause of ErrorCodes.h.
+std::string FrenchErrorReason(int ErrorCode);
+// The reason as it goes into a message: trailing full stops, spaces and control characters
+// removed.
+std::string TrimReason(const std::string& Reason);
+// What a file met, as the error box says it (before its final full stop).
+std::string FileErrorText(const FileError& Error);
+// Why a removal pass removed nothing, as the error box says it.
+std::string FolderChangedText(const FolderChangedError& Error);
+// For a failure that says nothing of itself.
+std::string UnexpectedErrorText();

@@ -1,0 +1,82 @@
+#include "MainWindow.h"
+
+#include "ErrorBoxText.h"
+#include "FolderLister.h"
+#include "PassEvents.h"
+#include "RemovalFolder.h"
+#include "ScanPlan.h"
+#include "UserDialogs.h"
+
+#include <QCloseEvent>
+#include <QPushButton>
+
+namespace {
+// The pane repaints when told of new lines; ten times a second is enough to watch them come.
+constexpr int kLogRefreshMs = 100;
+} // namespace
+
+WindowServices WindowServices::Real() {
+    static QtDialogs dialogs;
+    static FolderLister lister;
+    static StorageProbe storage;
+    return {&dialogs, &lister, &storage,
+            [](const std::string& Path) { return std::make_unique<RemovalFolder>(Path); }};
+}
+
+MainWindow::MainWindow(WindowServices Services) : m_services(std::move(Services)) {
+    CreateControls();
+    m_log = std::make_unique<LogWriter>(*m_logPane);
+    m_logRefresh.setInterval(kLogRefreshMs);
+    connect(&m_logRefresh, &QTimer::timeout, this, [this] { m_log->Flush(); });
+    m_scanEvents = std::make_unique<PassInbox<ScanEvent>>(
+        *this, [this](ScanEvent& Event) { OnScanEvent(Event); });
+    m_removalEvents = std::make_unique<PassInbox<RemovalEvent>>(
+        *this, [this](RemovalEvent& Event) { OnRemovalEvent(Event); });
+    connect(m_scanButton, &QPushButton::clicked, this, &MainWindow::ScanFolder);
+    connect(m_removeButton, &QPushButton::clicked, this, &MainWindow::RemoveDuplicates);
+}
+
+MainWindow::~MainWindow() {
+    m_services.Progress->Hide();
+}
+
+void MainWindow::BeginPass() {
+    // Refused while a pass runs: no pass may go on with a scan another run replaced.
+    m_passRunning = true;
+    m_scanButton->setEnabled(false);
+}
+
+void MainWindow::SettlePass() {
+    m_logRefresh.stop();
+    m_log->Flush();
+    m_busyCursor.reset();
+    m_progressShown.reset();
+}
+
+void MainWindow::EndPass() {
+    m_scanButton->setEnabled(true);
+    m_passRunning = false;
+    emit PassEnded();
+    if (m_closeRequested)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void MainWindow::ShowErrorBox(const std::exception_ptr& Error) {
+    AskForAttentionWhenInactive();
+    m_services.Dialogs->ShowError(this, ErrorBoxText(Error));
+}
+
+void MainWindow::AskForAttentionWhenInactive() {
+    if (!isActiveWindow())
+        m_services.Dialogs->AskForAttention(this);
+}
+
+void MainWindow::closeEvent(QCloseEvent* Event) {
+    // A running pass finishes first, with the window still shown; the close is remembered.
+    if (m_passRunning) {
+        m_closeRequested = true;
+        Event->ignore();
+        return;
+    }
+    QWidget::closeEvent(Event);
+}

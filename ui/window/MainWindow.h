@@ -1,0 +1,115 @@
+#pragma once
+
+#include "BusyCursor.h"
+#include "LogWriter.h"
+#include "PassInbox.h"
+#include "PassThread.h"
+#include "RemovalOutcome.h"
+#include "TaskbarProgress.h"
+
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class DigestReport;
+class FolderLister;
+class QFrame;
+class QLabel;
+class QPushButton;
+class RemovalFolder;
+class RemovalLog;
+class StorageProbe;
+class TextPane;
+class UserDialogs;
+struct RemovalEvent;
+struct ScanEvent;
+struct ScanResult;
+
+// What the window reaches outside itself; tests put their own in.
+struct WindowServices {
+    UserDialogs* Dialogs;
+    FolderLister* Lister;
+    StorageProbe* Storage;
+    std::function<std::unique_ptr<RemovalFolder>(const std::string& Path)> OpenRemovalFolder;
+    TaskbarProgress* Progress = &DesktopTaskbarProgress();
+
+    static WindowServices Real();
+};
+
+// The main window: a description and the two command buttons above the log. It starts the scan
+// and the removal on a thread of their own and shows what they report; it decides nothing about
+// what is read or removed.
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(WindowServices Services = WindowServices::Real());
+    ~MainWindow() override;
+
+    QPushButton* ScanButton() const { return m_scanButton; }
+    QPushButton* RemoveButton() const { return m_removeButton; }
+    TextPane* LogPane() const { return m_logPane; }
+    // The folder chosen last, as the picker gave it; empty until one is chosen.
+    const std::string& ChosenFolder() const { return m_chosenFolder; }
+    // What the last scan found, also when it stopped at a file; null before any scan.
+    std::shared_ptr<const ScanResult> LastScan() const { return m_lastScan; }
+    bool PassRunning() const { return m_passRunning; }
+
+public slots:
+    // Asks for a folder and scans it, or the folder chosen before when the picker is cancelled.
+    void ScanFolder();
+    // Removes the surplus copies the last scan found.
+    void RemoveDuplicates();
+
+signals:
+    // A pass and the box that ends it are over.
+    void PassEnded();
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    void CreateControls();
+    // Buttons, cursor and task bar while a pass runs; the second click is refused.
+    void BeginPass();
+    // Hands the log its last lines and gives the cursor and the task bar back, before any box.
+    void SettlePass();
+    void EndPass();
+    void ShowErrorBox(const std::exception_ptr& Error);
+    // A box about to open behind another window would go unseen: the task bar entry asks for
+    // the user instead.
+    void AskForAttentionWhenInactive();
+
+    void OnScanEvent(ScanEvent& Event);
+    void OnRemovalEvent(RemovalEvent& Event);
+
+    WindowServices m_services;
+    QFrame* m_panel = nullptr;
+    QLabel* m_description = nullptr;
+    QPushButton* m_scanButton = nullptr;
+    TextPane* m_logPane = nullptr;
+    QPushButton* m_removeButton = nullptr;
+    std::unique_ptr<LogWriter> m_log;
+    // The pane is told of new lines ten times a second while a pass runs.
+    QTimer m_logRefresh;
+
+    std::string m_chosenFolder;
+    std::shared_ptr<const ScanResult> m_lastScan;
+    std::shared_ptr<RemovalLog> m_removalLog;
+
+    bool m_passRunning = false;
+    bool m_closeRequested = false;
+    std::optional<BusyCursor> m_busyCursor;
+    std::optional<TaskbarProgressScope> m_progressShown;
+
+    std::unique_ptr<PassInbox<ScanEvent>> m_scanEvents;
+    std::unique_ptr<PassInbox<RemovalEvent>> m_removalEvents;
+    // Last: destroyed first, so that a pass still running ends before what it posts to.
+    PassThread m_passThread;
+};

@@ -1,0 +1,57 @@
+#include "MainWindow.h"
+
+#include "TextPane.h"
+#include "UserDialogs.h"
+#include "UserTexts.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+// The window as laid out at 96 dpi; Qt scales these logical pixels to the screen. The object
+// names are the controls' own, for accessibility tools and automation.
+void MainWindow::CreateControls() {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(WindowCaption());
+    QFont formFont(QStringLiteral("Tahoma"));
+    formFont.setPixelSize(11);
+    setFont(formFont);
+    resize(987, 658);
+
+    m_panel = new QFrame(this);
+    m_panel->setObjectName(QStringLiteral("Panel1"));
+    m_panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    m_panel->setFixedHeight(129);
+
+    m_description = new QLabel(DescriptionCaption(), m_panel);
+    m_description->setObjectName(QStringLiteral("Label1"));
+    m_description->move(48, 58);
+    m_description->adjustSize(); // grows with its caption, whatever font stands in for Tahoma
+
+    m_scanButton = new QPushButton(ScanButtonCaption(), m_panel);
+    m_scanButton->setObjectName(QStringLiteral("Button1"));
+    m_scanButton->setGeometry(568, 15, 401, 38);
+
+    m_removeButton = new QPushButton(RemoveButtonCaption(), m_panel);
+    m_removeButton->setObjectName(QStringLiteral("Button2"));
+    m_removeButton->setGeometry(568, 72, 401, 33);
+
+    // Never wraps; Tab moves the focus on.
+    m_logPane = new TextPane(this);
+    m_logPane->setObjectName(QStringLiteral("Memo1"));
+    m_logPane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_logPane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_logPane->TooLargeToCopy = [this] {
+        m_services.Dialogs->ShowInformation(this, SelectionTooLargeText());
+    };
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_panel);
+    layout->addWidget(m_logPane, 1);
+
+    setTabOrder(m_scanButton, m_removeButton);
+    setTabOrder(m_removeButton, m_logPane);
+}

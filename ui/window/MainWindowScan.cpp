@@ -1,0 +1,98 @@
+#include "MainWindow.h"
+
+#include "DigestReport.h"
+#include "FolderScan.h"
+#include "PassEvents.h"
+#include "ScanObserver.h"
+#include "ScanProgress.h"
+#include "ShownNames.h"
+#include "UserDialogs.h"
+#include "UserTexts.h"
+
+#include <QPushButton>
+
+namespace {
+
+class ScanEventsToWindow final : public ScanObserver {
+public:
+    explicit ScanEventsToWindow(PassInbox<ScanEvent>& Inbox) : m_inbox(Inbox) {}
+    void Reading(size_t Index, const std::string& Name, size_t Listed) override {
+        m_inbox.Post({ScanEvent::Kind::Reading, Index, Name, Listed});
+    }
+
+private:
+    PassInbox<ScanEvent>& m_inbox;
+};
+
+} // namespace
+
+void MainWindow::ScanFolder() {
+    if (m_passRunning)
+        return;
+    BeginPass();
+    m_removeButton->setEnabled(false);
+    try {
+        if (const std::optional<std::string> chosen = m_services.Dialogs->PickFolder(this))
+            m_chosenFolder = *chosen;
+    } catch (...) {
+        ShowErrorBox(std::current_exception());
+        EndPass();
+        return;
+    }
+    m_lastScan.reset();
+    m_busyCursor.emplace();
+    m_progressShown.emplace(*m_services.Progress);
+    m_logRefresh.start();
+
+    PassInbox<ScanEvent>& inbox = *m_scanEvents;
+    m_passThread.Start([&inbox, folder = m_chosenFolder, &lister = *m_services.Lister,
+                        &storage = *m_services.Storage] {
+        ScanEvent finished{ScanEvent::Kind::Finished};
+        try {
+            ScanEventsToWindow events(inbox);
+            auto result =
+                std::make_shared<ScanResult>(FolderScan(lister, storage).Run(folder, events));
+            finished.Result = result;
+            finished.Failure = result->Failure;
+            if (result->Complete() && !result->Names.empty()) {
+                const auto names = std::make_shared<ShownNames>(result, [&](int Done, int Total) {
+                    inbox.Post({ScanEvent::Kind::Measured, 0, {}, 0, Done, Total});
+                });
+                finished.Report = std::make_shared<DigestReport>(names);
+            }
+        } catch (...) {
+            finished.Failure = std::current_exception();
+        }
+        inbox.Post(std::move(finished));
+    });
+}
+
+void MainWindow::OnScanEvent(ScanEvent& Event) {
+    switch (Event.What) {
+    case ScanEvent::Kind::Reading:
+        // The log keeps what it held when the folder lists nothing.
+        if (Event.Index == 0)
+            m_log->Clear();
+        m_log->Append(ReadingLine(static_cast<int32_t>(Event.Index + 1), Event.Name));
+        m_services.Progress->Show(DigestingFraction(Event.Index, Event.Listed));
+        return;
+    case ScanEvent::Kind::Measured:
+        m_services.Progress->Show(ReportingFraction(Event.Measured, Event.ToMeasure));
+        return;
+    case ScanEvent::Kind::Finished:
+        break;
+    }
+    m_lastScan = Event.Result;
+    if (Event.Report) {
+        // Under each entry's digest, every entry with the same digest, in listing order:
+        // computed line by line as the pane shows them, never written out.
+        m_log->Clear();
+        m_log->Show(Event.Report);
+    }
+    SettlePass();
+    if (Event.Failure)
+        ShowErrorBox(Event.Failure);
+    else
+        m_removeButton->setEnabled(true);
+    EndPass();
+}

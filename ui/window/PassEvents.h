@@ -1,0 +1,44 @@
+#pragma once
+
+// What the passes' threads tell the window, one event at a time.
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+
+class DigestReport;
+class RemovalLog;
+struct ScanResult;
+
+struct ScanEvent {
+    enum class Kind { Reading, Measured, Finished };
+    Kind What;
+    // Reading: the entry that comes next, and how many are known so far.
+    size_t Index = 0;
+    std::string Name{};
+    size_t Listed = 0;
+    // Measured: names measured for the report, of how many.
+    int Measured = 0;
+    int ToMeasure = 0;
+    // Finished: what the scan found, its report when there is one to show, and why it stopped
+    // short if it did.
+    std::shared_ptr<const ScanResult> Result{};
+    std::shared_ptr<const DigestReport> Report{};
+    std::exception_ptr Failure{};
+};
+
+struct RemovalEvent {
+    enum class Kind { Started, Attempted, Finished };
+    Kind What;
+    // Started: the log the pass fills.
+    std::shared_ptr<RemovalLog> Log{};
+    // Attempted: attempts made so far, and the line that tells the outcome of the last one.
+    int64_t AttemptsMade = 0;
+    QString OutcomeLine{};
+    // Finished: why the pass stopped, if it did not run to its end.
+    std::exception_ptr Failure{};
+};
