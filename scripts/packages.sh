@@ -1,6 +1,7 @@
 # Debian packages, sourced by run.sh and test.sh.
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-translations-l10n libgl-dev)
-TEST_PACKAGES=(libgtest-dev libssl-dev xvfb xauth x11-utils desktop-file-utils appstream dbus-daemon)
+TEST_PACKAGES=(libgtest-dev libssl-dev xvfb xauth x11-utils desktop-file-utils appstream dbus-daemon
+    pkg-config libfuse3-dev fuse3)
 FORMAT_PACKAGES=(clang-format git)
 STATIC_CHECK_PACKAGES=(clang-tidy git)
 # package.sh and the installed-package check: the Debian tools, the package's Build-Depends

@@ -1,0 +1,306 @@
+// A FUSE file system of the tests' own: it passes every call through to a backing folder, and
+// can behave as the file systems users keep their photos on do.
+//   vostrane-test-fs BACKING MOUNTPOINT [options]
+//     --refuse-rename-flags   renames with flags fail with EINVAL (NFS, sshfs, many FUSE servers)
+//     --ignore-rename-flags   renames with flags replace what they find (a server that sends
+//                             every rename as "replace if exists")
+//     --refuse-links          hard links fail with EPERM
+//     --hang NAME             reads of the file NAME never return
+//     --disk SEEK_US:US_PER_MIB
+//                             reads pay a head movement whenever they do not follow the last
+//                             read of the same file, and a cost per MiB, one at a time: a
+//                             spinning disk, behind the page cache (kept between opens)
+// It runs in the foreground until unmounted or killed.
+#define FUSE_USE_VERSION 31
+
+#include <fuse.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Behaviour {
+    bool refuseRenameFlags = false;
+    bool ignoreRenameFlags = false;
+    bool refuseLinks = false;
+    std::string hangName;
+    long seekMicroseconds = -1; // no disk model when negative
+    long microsecondsPerMiB = 0;
+};
+
+Behaviour behaviour;
+int backing = -1;
+
+// The backing folder's own name for a path of the mount.
+std::string Relative(const char* Path) {
+    return Path[1] == '\0' ? std::string(".") : std::string(Path + 1);
+}
+
+int Result(int Status) {
+    return Status < 0 ? -errno : Status;
+}
+
+// The one head of the simulated disk: where the last read ended.
+std::mutex headMutex;
+ino_t headFile = 0;
+off_t headOffset = -1;
+
+void PayForRead(ino_t File, off_t Offset, size_t Size) {
+    if (behaviour.seekMicroseconds < 0)
+        return;
+    std::lock_guard<std::mutex> lock(headMutex);
+    long cost = static_cast<long>(Size * behaviour.microsecondsPerMiB / (1024 * 1024));
+    if (File != headFile || Offset != headOffset)
+        cost += behaviour.seekMicroseconds;
+    std::this_thread::sleep_for(std::chrono::microseconds(cost));
+    headFile = File;
+    headOffset = Offset + static_cast<off_t>(Size);
+}
+
+void HangForever() {
+    static std::mutex never;
+    static std::condition_variable wakes;
+    std::unique_lock<std::mutex> lock(never);
+    wakes.wait(lock, [] { return false; });
+}
+
+void* Init(fuse_conn_info*, fuse_config* Config) {
+    Config->use_ino = 1;     // the backing files' inode numbers: identity checks see through
+    Config->hard_remove = 1; // an open file that is unlinked goes, as on a disk
+    Config->entry_timeout = 0;
+    Config->attr_timeout = 0;
+    Config->negative_timeout = 0;
+    return nullptr;
+}
+
+int GetAttr(const char* Path, struct stat* Status, fuse_file_info* File) {
+    if (File != nullptr)
+        return Result(fstat(static_cast<int>(File->fh), Status));
+    return Result(fstatat(backing, Relative(Path).c_str(), Status, AT_SYMLINK_NOFOLLOW));
+}
+
+int ReadLink(const char* Path, char* Buffer, size_t Size) {
+    const ssize_t got = readlinkat(backing, Relative(Path).c_str(), Buffer, Size - 1);
+    if (got < 0)
+        return -errno;
+    Buffer[got] = '\0';
+    return 0;
+}
+
+int MakeFolder(const char* Path, mode_t Mode) {
+    return Result(mkdirat(backing, Relative(Path).c_str(), Mode));
+}
+
+int MakeNode(const char* Path, mode_t Mode, dev_t Device) {
+    return Result(mknodat(backing, Relative(Path).c_str(), Mode, Device));
+}
+
+int Unlink(const char* Path) {
+    return Result(unlinkat(backing, Relative(Path).c_str(), 0));
+}
+
+int RemoveFolder(const char* Path) {
+    return Result(unlinkat(backing, Relative(Path).c_str(), AT_REMOVEDIR));
+}
+
+int SymbolicLink(const char* Target, const char* Path) {
+    return Result(symlinkat(Target, backing, Relative(Path).c_str()));
+}
+
+int Rename(const char* From, const char* To, unsigned int Flags) {
+    if (Flags != 0 && behaviour.refuseRenameFlags)
+        return -EINVAL;
+    if (behaviour.ignoreRenameFlags)
+        Flags = 0;
+    return Result(renameat2(backing, Relative(From).c_str(), backing, Relative(To).c_str(), Flags));
+}
+
+int Link(const char* From, const char* To) {
+    if (behaviour.refuseLinks)
+        return -EPERM;
+    return Result(linkat(backing, Relative(From).c_str(), backing, Relative(To).c_str(), 0));
+}
+
+int ChangeMode(const char* Path, mode_t Mode, fuse_file_info*) {
+    return Result(fchmodat(backing, Relative(Path).c_str(), Mode, 0));
+}
+
+int ChangeOwner(const char* Path, uid_t Owner, gid_t Group, fuse_file_info*) {
+    return Result(fchownat(backing, Relative(Path).c_str(), Owner, Group, AT_SYMLINK_NOFOLLOW));
+}
+
+int Truncate(const char* Path, off_t Size, fuse_file_info* File) {
+    if (File != nullptr)
+        return Result(ftruncate(static_cast<int>(File->fh), Size));
+    const int fd = openat(backing, Relative(Path).c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -errno;
+    const int result = Result(ftruncate(fd, Size));
+    close(fd);
+    return result;
+}
+
+int SetTimes(const char* Path, const timespec Times[2], fuse_file_info*) {
+    return Result(utimensat(backing, Relative(Path).c_str(), Times, AT_SYMLINK_NOFOLLOW));
+}
+
+int Open(const char* Path, fuse_file_info* File) {
+    const int fd = openat(backing, Relative(Path).c_str(), File->flags & ~O_NOFOLLOW);
+    if (fd < 0)
+        return -errno;
+    File->fh = static_cast<uint64_t>(fd);
+    // The page cache outlives each open, as a disk's does.
+    File->keep_cache = behaviour.seekMicroseconds >= 0 ? 1 : 0;
+    return 0;
+}
+
+int Create(const char* Path, mode_t Mode, fuse_file_info* File) {
+    const int fd = openat(backing, Relative(Path).c_str(), File->flags, Mode);
+    if (fd < 0)
+        return -errno;
+    File->fh = static_cast<uint64_t>(fd);
+    return 0;
+}
+
+int Read(const char* Path, char* Buffer, size_t Size, off_t Offset, fuse_file_info* File) {
+    const std::string name = Relative(Path);
+    if (!behaviour.hangName.empty() && name == behaviour.hangName)
+        HangForever();
+    struct stat status {};
+    fstat(static_cast<int>(File->fh), &status);
+    PayForRead(status.st_ino, Offset, Size);
+    const ssize_t got = pread(static_cast<int>(File->fh), Buffer, Size, Offset);
+    return got < 0 ? -errno : static_cast<int>(got);
+}
+
+int Write(const char*, const char* Buffer, size_t Size, off_t Offset, fuse_file_info* File) {
+    const ssize_t put = pwrite(static_cast<int>(File->fh), Buffer, Size, Offset);
+    return put < 0 ? -errno : static_cast<int>(put);
+}
+
+int StatFs(const char* Path, struct statvfs* Status) {
+    const int fd = openat(backing, Relative(Path).c_str(), O_RDONLY | O_CLOEXEC | O_PATH);
+    if (fd < 0)
+        return -errno;
+    const int result = Result(fstatvfs(fd, Status));
+    close(fd);
+    return result;
+}
+
+int Release(const char*, fuse_file_info* File) {
+    close(static_cast<int>(File->fh));
+    return 0;
+}
+
+int Sync(const char*, int DataOnly, fuse_file_info* File) {
+    const int fd = static_cast<int>(File->fh);
+    return Result(DataOnly ? fdatasync(fd) : fsync(fd));
+}
+
+int ReadFolder(const char* Path, void* Buffer, fuse_fill_dir_t Fill, off_t, fuse_file_info*,
+               fuse_readdir_flags) {
+    const int fd = openat(backing, Relative(Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return -errno;
+    DIR* folder = fdopendir(fd);
+    if (folder == nullptr) {
+        close(fd);
+        return -errno;
+    }
+    while (const dirent* entry = readdir(folder)) {
+        struct stat status {};
+        status.st_ino = entry->d_ino;
+        status.st_mode = static_cast<mode_t>(DTTOIF(entry->d_type));
+        if (Fill(Buffer, entry->d_name, &status, 0, static_cast<fuse_fill_dir_flags>(0)))
+            break;
+    }
+    closedir(folder);
+    return 0;
+}
+
+int Access(const char* Path, int Mode) {
+    return Result(faccessat(backing, Relative(Path).c_str(), Mode, 0));
+}
+
+bool ParseDisk(const char* Text) {
+    return std::sscanf(Text, "%ld:%ld", &behaviour.seekMicroseconds,
+                       &behaviour.microsecondsPerMiB) == 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s BACKING MOUNTPOINT [options]\n", argv[0]);
+        return 2;
+    }
+    for (int i = 3; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--refuse-rename-flags")
+            behaviour.refuseRenameFlags = true;
+        else if (option == "--ignore-rename-flags")
+            behaviour.ignoreRenameFlags = true;
+        else if (option == "--refuse-links")
+            behaviour.refuseLinks = true;
+        else if (option == "--hang" && i + 1 < argc)
+            behaviour.hangName = argv[++i];
+        else if (option == "--disk" && i + 1 < argc && ParseDisk(argv[i + 1]))
+            ++i;
+        else {
+            std::fprintf(stderr, "unknown option %s\n", argv[i]);
+            return 2;
+        }
+    }
+    backing = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (backing < 0) {
+        std::perror(argv[1]);
+        return 1;
+    }
+
+    fuse_operations operations{};
+    operations.init = Init;
+    operations.getattr = GetAttr;
+    operations.readlink = ReadLink;
+    operations.mknod = MakeNode;
+    operations.mkdir = MakeFolder;
+    operations.unlink = Unlink;
+    operations.rmdir = RemoveFolder;
+    operations.symlink = SymbolicLink;
+    operations.rename = Rename;
+    operations.link = Link;
+    operations.chmod = ChangeMode;
+    operations.chown = ChangeOwner;
+    operations.truncate = Truncate;
+    operations.utimens = SetTimes;
+    operations.open = Open;
+    operations.create = Create;
+    operations.read = Read;
+    operations.write = Write;
+    operations.statfs = StatFs;
+    operations.release = Release;
+    operations.fsync = Sync;
+    operations.readdir = ReadFolder;
+    operations.access = Access;
+
+    // Every user may use it, and the kernel checks permissions as on a disk.
+    std::vector<char*> fuseArguments = {argv[0], argv[2], const_cast<char*>("-f"),
+                                        const_cast<char*>("-o"),
+                                        const_cast<char*>("default_permissions,allow_other")};
+    return fuse_main(static_cast<int>(fuseArguments.size()), fuseArguments.data(), &operations,
+                     nullptr);
+}

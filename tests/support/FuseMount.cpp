@@ -1,0 +1,86 @@
+#include "FuseMount.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/vfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+constexpr long kFuseSuperMagic = 0x65735546;
+
+bool IsFuse(const std::string& Path) {
+    struct statfs status {};
+    return statfs(Path.c_str(), &status) == 0 && status.f_type == kFuseSuperMagic;
+}
+
+bool Exited(int Pid) {
+    int status = 0;
+    return waitpid(Pid, &status, WNOHANG) == Pid;
+}
+
+} // namespace
+
+FuseMount::FuseMount(const std::string& Backing, const std::string& MountPoint,
+                     const std::vector<std::string>& Options)
+    : m_mountPoint(MountPoint) {
+    const std::string server = VOSTRANE_TEST_FS;
+    if (server.empty()) {
+        m_whyNot = "FUSE test skipped: libfuse3 was not found when the tests were built";
+        return;
+    }
+    if (access("/dev/fuse", R_OK | W_OK) != 0) {
+        m_whyNot = "FUSE test skipped: this machine has no usable /dev/fuse";
+        return;
+    }
+    std::vector<std::string> arguments = {server, Backing, MountPoint};
+    arguments.insert(arguments.end(), Options.begin(), Options.end());
+    std::vector<char*> argv;
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, server.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        m_whyNot = "FUSE test skipped: the test file system could not be started";
+        return;
+    }
+    m_server = pid;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!IsFuse(MountPoint)) {
+        if (Exited(m_server) || std::chrono::steady_clock::now() > giveUp) {
+            m_whyNot = "FUSE test skipped: the test file system could not be mounted here";
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    m_mounted = true;
+}
+
+FuseMount::~FuseMount() {
+    if (m_mounted && umount2(m_mountPoint.c_str(), MNT_DETACH) != 0) {
+        // Not allowed to unmount by itself: FUSE's own helper may.
+        const std::string command = "fusermount3 -uz '" + m_mountPoint + "' 2>/dev/null";
+        const int status = std::system(command.c_str());
+        static_cast<void>(status);
+    }
+    if (m_server < 0)
+        return;
+    kill(m_server, SIGTERM);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!Exited(m_server)) {
+        if (std::chrono::steady_clock::now() > giveUp) {
+            kill(m_server, SIGKILL);
+            waitpid(m_server, nullptr, 0);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The tests' own FUSE file system (fuse/TestFileSystem.cpp) mounted over a backing folder for
+// the scope, with the behaviours Options name. Where the machine cannot mount it, Mounted() is
+// false and WhyNot() says why: the test skips with that message.
+class FuseMount {
+public:
+    FuseMount(const std::string& Backing, const std::string& MountPoint,
+              const std::vector<std::string>& Options = {});
+    // Unmounts at once, whatever is still blocked in it, and ends the server.
+    ~FuseMount();
+    FuseMount(const FuseMount&) = delete;
+    FuseMount& operator=(const FuseMount&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    const std::string& WhyNot() const { return m_whyNot; }
+    const std::string& Path() const { return m_mountPoint; }
+
+private:
+    std::string m_mountPoint;
+    int m_server = -1;
+    bool m_mounted = false;
+    std::string m_whyNot;
+};
+
+#define SKIP_UNLESS_MOUNTED(Mount)                                                                 \
+    if (!(Mount).Mounted())                                                                        \
+    GTEST_SKIP() << (Mount).WhyNot()
