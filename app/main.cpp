@@ -1,6 +1,7 @@
 // Start-up and shut-down: the window lives from here to the end of main().
 #include "ApplicationTitle.h"
 #include "MainWindow.h"
+#include "RunUntilClosed.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
@@ -26,6 +27,5 @@ int main(int argc, char** argv) {
     MainWindow window;
     CentreOnWorkArea(window);
     window.show();
-    QApplication::exec();
-    return 0;
+    return RunUntilClosed(window);
 }

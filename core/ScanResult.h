@@ -2,6 +2,7 @@
 
 #include "DigestGroups.h"
 #include "FolderIdentity.h"
+#include "LeftoverRecovery.h"
 #include "Md5Digest.h"
 
 #include <exception>
@@ -19,6 +20,8 @@ struct ScanResult {
     std::vector<Md5Digest> Digests;
     std::exception_ptr Failure; // why the scan stopped before the end; null when it did not
     DigestGroups Groups;        // of the digested entries
+    // What interrupted removals had left in the folder, put back before the listing.
+    std::vector<RecoveredFile> Recovered;
 
     bool Complete() const { return !Failure; }
 };

@@ -4,6 +4,7 @@
 
 #include "Eventually.h"
 #include "HookedFolder.h"
+#include "OutcomePrinter.h"
 #include "TempFolder.h"
 #include "WriterProcess.h"
 
@@ -187,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AttemptUnlink, FailureIsReportedWithItsReasonAndTheCopyStays) {
     struct Refusing : RemovalFolder {
         using RemovalFolder::RemovalFolder;
-        int RemoveEntry(const std::string&) override { return EBUSY; }
+        int RemoveAside(const std::string&) override { return EBUSY; }
     };
     TempFolder folder;
     SameAB(folder);

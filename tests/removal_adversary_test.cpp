@@ -2,6 +2,7 @@
 #include "DuplicateRemover.h"
 
 #include "HookedFolder.h"
+#include "OutcomePrinter.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>

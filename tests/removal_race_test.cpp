@@ -4,7 +4,9 @@
 // had not compared, or took the last name of the kept content.
 #include "DuplicateRemover.h"
 
+#include "Adversary.h"
 #include "HookedFolder.h"
+#include "OutcomePrinter.h"
 #include "TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -29,65 +31,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // How long each adversary runs: long enough for thousands of attempts.
 constexpr auto kRaceTime = std::chrono::milliseconds(1000);
-
-bool WriteNew(const std::string& Path, const std::string& Content) {
-    const int fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written =
-        write(fd, Content.data(), Content.size()) == static_cast<ssize_t>(Content.size());
-    close(fd);
-    return written;
-}
-
-void Spin(std::chrono::microseconds Time) {
-    const auto end = Clock::now() + Time;
-    while (Clock::now() < end) {
-    }
-}
-
-// Keeps the calling process on one processor of those it may use, so that two racing
-// processes run side by side where there are two.
-void RunOnProcessor(int Index) {
-    cpu_set_t allowed;
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0 || CPU_COUNT(&allowed) < 2)
-        return;
-    int seen = 0;
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (!CPU_ISSET(cpu, &allowed))
-            continue;
-        if (seen++ == Index % CPU_COUNT(&allowed)) {
-            cpu_set_t one;
-            CPU_ZERO(&one);
-            CPU_SET(cpu, &one);
-            sched_setaffinity(0, sizeof one, &one);
-            return;
-        }
-    }
-}
-
-// The test process on one processor and its adversaries on the next, until destroyed.
-class SideBySide {
-public:
-    SideBySide() {
-        m_restore = sched_getaffinity(0, sizeof m_allowed, &m_allowed) == 0;
-        RunOnProcessor(0);
-    }
-    ~SideBySide() {
-        if (m_restore)
-            sched_setaffinity(0, sizeof m_allowed, &m_allowed);
-    }
-    SideBySide(const SideBySide&) = delete;
-    SideBySide& operator=(const SideBySide&) = delete;
-
-private:
-    cpu_set_t m_allowed;
-    bool m_restore = false;
-};
 
 bool SameInode(const std::string& Left, const std::string& Right) {
     struct stat left {
@@ -95,57 +40,6 @@ bool SameInode(const std::string& Left, const std::string& Right) {
     return stat(Left.c_str(), &left) == 0 && stat(Right.c_str(), &right) == 0 &&
            left.st_dev == right.st_dev && left.st_ino == right.st_ino;
 }
-
-// Another process that runs Body until Deadline and hands back the lines it writes to Report.
-class Adversary {
-public:
-    Adversary(const std::function<void(std::vector<std::string>& Report)>& Body) {
-        int channel[2];
-        if (pipe(channel) != 0)
-            throw std::runtime_error("pipe failed");
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(channel[0]);
-            std::vector<std::string> report;
-            Body(report);
-            for (const std::string& line : report) {
-                const std::string framed = line + "\n";
-                (void)!write(channel[1], framed.data(), framed.size());
-            }
-            _exit(0);
-        }
-        close(channel[1]);
-        m_report = channel[0];
-    }
-    ~Adversary() {
-        if (m_report >= 0)
-            close(m_report);
-        if (m_pid > 0)
-            waitpid(m_pid, nullptr, 0);
-    }
-    // Waits for the end and returns the report, one entry per line.
-    std::vector<std::string> Finish() {
-        std::string text;
-        char buffer[4096];
-        for (ssize_t got; (got = read(m_report, buffer, sizeof buffer)) > 0;)
-            text.append(buffer, got);
-        close(m_report);
-        m_report = -1;
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        std::vector<std::string> lines;
-        for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
-             start = end + 1)
-            lines.push_back(text.substr(start, end - start));
-        return lines;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_report = -1;
-};
 
 // Attempts B (keeping A) again and again until the deadline, writing B anew when it went.
 void RemoveRepeatedly(RemovalFolder& Folder, const std::function<void()>& AfterRemoval) {
@@ -156,11 +50,9 @@ void RemoveRepeatedly(RemovalFolder& Folder, const std::function<void()>& AfterR
             AfterRemoval();
 }
 
-// A saver keeps saving B the way editors and sync clients do, as fast as it can: it exchanges
-// B with its temporary file over and over, so that B flips between two versions, and now and
-// then discards the version it got back and writes a new one, alternately equal to A and
-// unique. It knows which unique versions it did not discard itself: each must still be in the
-// folder at the end, under some name. One missing was removed without having been compared.
+// A saver keeps saving B as editors and sync clients do (SaveVersions). Every unique version it
+// did not discard itself must still be in the folder at the end; one missing was removed without
+// having been compared.
 TEST(RemovalRace, SaverRenamingOverTheCopyLosesNoVersion) {
     TempFolder folder;
     const std::string same = "version-equal-000000";
@@ -170,33 +62,8 @@ TEST(RemovalRace, SaverRenamingOverTheCopyLosesNoVersion) {
     const SideBySide sideBySide;
     Adversary saver([&](std::vector<std::string>& Live) {
         RunOnProcessor(1);
-        std::set<std::string> live;
-        int version = 0;
-        auto writeVersion = [&] {
-            ++version;
-            char unique[32];
-            snprintf(unique, sizeof unique, "version-unique-%05d", version);
-            const std::string content = version % 2 == 0 ? same : std::string(unique);
-            if (!WriteNew(temporary, content))
-                _exit(1);
-            if (content != same)
-                live.insert(content);
-        };
-        writeVersion();
-        const auto deadline = Clock::now() + kRaceTime;
-        for (long turn = 1; Clock::now() < deadline; ++turn) {
-            if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) != 0) {
-                // B is gone: the temporary file becomes B, never over a file that appeared.
-                if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, b.c_str(), RENAME_NOREPLACE) !=
-                    0)
-                    continue;
-                writeVersion();
-            } else if (turn % 64 == 0) {
-                live.erase(ReadWholeFile(temporary));
-                unlink(temporary.c_str());
-                writeVersion();
-            }
-        }
+        const std::set<std::string> live =
+            SaveVersions(b, temporary, same, Clock::now() + kRaceTime);
         Live.assign(live.begin(), live.end());
     });
     RemovalFolder removalFolder(folder.Path());
@@ -326,10 +193,10 @@ TEST(RemovalRace, InPlaceRewriterUnderUntrustedLeasesNeverLeavesAChangedKeptFile
         using HookedFolder::HookedFolder;
         std::string keptPath;
         int changedAtUnlink = 0;
-        int RemoveEntry(const std::string& Name) override {
+        int RemoveAside(const std::string& Name) override {
             if (ReadWholeFile(keptPath) != "same-size-one")
                 ++changedAtUnlink;
-            return HookedFolder::RemoveEntry(Name);
+            return HookedFolder::RemoveAside(Name);
         }
     } watched(folder.Path());
     watched.LeasesProve = false;

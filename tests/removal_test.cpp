@@ -422,25 +422,6 @@ TEST_F(Removal, CopyWhoseNameIsTakenDuringTheCheckStaysUnderAVisibleName) {
     EXPECT_EQ(ContentsOf(folder.Path()), std::set<std::string>{"same"});
 }
 
-TEST_F(Removal, CopyStaysWhereTheFileSystemCannotMoveItAsideSafely) {
-    SameAB(folder);
-    harness.Scan(folder.Path());
-    struct NoNoReplace : RemovalFolder {
-        using RemovalFolder::RemovalFolder;
-        int MoveEntry(const std::string&, const std::string&) override { return EINVAL; }
-    };
-    harness.OpenRemovalFolder = [](const std::string& Path) {
-        return std::make_unique<NoNoReplace>(Path);
-    };
-    harness.Remove();
-    EXPECT_EQ(harness.Lines(),
-              Attempts("B",
-                       QStringLiteral("Conservé : B (ce système de fichiers ne permet pas de le "
-                                      "mettre de côté sans risque avant de le supprimer)"),
-                       2));
-    EXPECT_EQ(EntriesOf(folder.Path()), (std::vector<std::string>{"A", "B"}));
-}
-
 // The folder of the pass is no longer the folder of the scan: nothing is attempted, the log
 // keeps the scan's report, and the error box says what happened to which folder.
 struct FolderChange {

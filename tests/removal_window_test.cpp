@@ -3,9 +3,10 @@
 // still holds that content under its name.
 #include "AsideNames.h"
 #include "DuplicateRemover.h"
-#include "LeaseTrust.h"
+#include "LocalFileSystems.h"
 
 #include "HookedFolder.h"
+#include "OutcomePrinter.h"
 #include "TempFolder.h"
 
 #include "CaseNames.h"
@@ -15,15 +16,20 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <stdio.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -48,8 +54,8 @@ struct Window {
     LeaseRequest lease;
     std::optional<bool> leasesProve;
     When when;
-    // Private: the name the copy was moved to.
-    std::function<void(TempFolder&, const std::string& Private)> change;
+    // Aside: where the copy waits, in the pass's subfolder.
+    std::function<void(TempFolder&, const std::string& Aside)> change;
     RemovalOutcome expected;
     Files expectedFiles; // every file of the folder afterwards, hidden ones too
 };
@@ -76,6 +82,10 @@ TEST_P(AttemptWindow, TheCopyGoesOnlyIfNothingChanged) {
     EXPECT_EQ(DuplicateRemover(hooked).Attempt("B", "A"), tested.expected);
     EXPECT_TRUE(ran);
     EXPECT_EQ(FilesIn(folder.Path()), tested.expectedFiles);
+    EXPECT_EQ(AllNamesIn(folder / hooked.Moves.front().second.substr(
+                                      0, hooked.Moves.front().second.find('/'))),
+              std::vector<std::string>{})
+        << "nothing stays aside";
 }
 
 const RemovalOutcome kChanged{RemovalResult::ChangedDuringCheck};
@@ -83,82 +93,150 @@ const RemovalOutcome kRemoved{RemovalResult::Removed};
 
 void Unchanged(TempFolder&, const std::string&) {}
 
-INSTANTIATE_TEST_SUITE_P(
-    BeforeTheUnlink, AttemptWindow,
-    ::testing::Values(
-        Window{"nothing changes", LeaseRequest::Try, std::nullopt, When::AfterCopyMoved, Unchanged,
-               kRemoved, Files{{"A", "same"}}},
-        Window{"nothing changes without a lease", LeaseRequest::Skip, std::nullopt,
-               When::AfterCopyMoved, Unchanged, kRemoved, Files{{"A", "same"}}},
-        Window{"nothing changes under untrusted leases", LeaseRequest::Try, false,
-               When::AfterCopyMoved, Unchanged, kRemoved, Files{{"A", "same"}}},
-        Window{"copy swapped under its private name", LeaseRequest::Try, std::nullopt,
-               When::AfterCopyMoved,
-               [](TempFolder& f, const std::string& Private) {
-                   f.Write("other", "diff");
-                   Exchange(f / "other", Private);
-               },
-               kChanged, Files{{"A", "same"}, {"B", "diff"}, {"other", "same"}}},
-        Window{"copy swapped just before the name checks", LeaseRequest::Skip, std::nullopt,
-               When::BeforeNameChecks,
-               [](TempFolder& f, const std::string& Private) {
-                   f.Write("other", "same");
-                   Exchange(f / "other", Private);
-               },
-               kChanged, Files{{"A", "same"}, {"B", "same"}, {"other", "same"}}},
-        Window{"kept file moved away", LeaseRequest::Try, std::nullopt, When::AfterCopyMoved,
-               [](TempFolder& f, const std::string&) {
-                   rename((f / "A").c_str(), (f / "moved").c_str());
-               },
-               kChanged, Files{{"B", "same"}, {"moved", "same"}}},
-        Window{"kept file replaced by an equal file just before the name checks", LeaseRequest::Try,
-               std::nullopt, When::BeforeNameChecks,
-               [](TempFolder& f, const std::string&) {
-                   f.Write("new", "same");
-                   rename((f / "new").c_str(), (f / "A").c_str());
-               },
-               kChanged, Files{{"A", "same"}, {"B", "same"}}},
-        Window{
-            "kept file moved onto the copy's name", LeaseRequest::Try, std::nullopt,
-            When::AfterCopyMoved,
-            [](TempFolder& f, const std::string&) { rename((f / "A").c_str(), (f / "B").c_str()); },
-            RemovalOutcome{RemovalResult::ChangedDuringCheck, 0, "B (conservé 1)"},
-            Files{{"B", "same"}, {"B (conservé 1)", "same"}}},
-        Window{"copy's name taken by a new file", LeaseRequest::Try, std::nullopt,
-               When::BeforeNameChecks,
-               [](TempFolder& f, const std::string&) {
-                   f.Write("B", "diff");
-                   rename((f / "A").c_str(), (f / "moved").c_str());
-               },
-               RemovalOutcome{RemovalResult::ChangedDuringCheck, 0, "B (conservé 1)"},
-               Files{{"B", "diff"}, {"B (conservé 1)", "same"}, {"moved", "same"}}},
-        Window{"kept file rewritten in place without a lease", LeaseRequest::Skip, std::nullopt,
-               When::AfterCopyMoved,
-               [](TempFolder& f, const std::string&) { RewriteInPlace(f / "A", "sama"); }, kChanged,
-               Files{{"A", "sama"}, {"B", "same"}}},
-        Window{"copy rewritten in place without a lease", LeaseRequest::Skip, std::nullopt,
-               When::AfterCopyMoved,
-               [](TempFolder&, const std::string& Private) { RewriteInPlace(Private, "samf"); },
-               kChanged, Files{{"A", "same"}, {"B", "samf"}}}),
-    CaseName());
+INSTANTIATE_TEST_SUITE_P(BeforeTheUnlink, AttemptWindow,
+                         ::testing::Values(
+                             Window{"nothing changes", LeaseRequest::Try, std::nullopt,
+                                    When::AfterCopyMoved, Unchanged, kRemoved,
+                                    Files{{"A", "same"}}},
+                             Window{"nothing changes without a lease", LeaseRequest::Skip,
+                                    std::nullopt, When::AfterCopyMoved, Unchanged, kRemoved,
+                                    Files{{"A", "same"}}},
+                             Window{"nothing changes under untrusted leases", LeaseRequest::Try,
+                                    false, When::AfterCopyMoved, Unchanged, kRemoved,
+                                    Files{{"A", "same"}}},
+                             Window{"copy swapped while aside", LeaseRequest::Try, std::nullopt,
+                                    When::AfterCopyMoved,
+                                    [](TempFolder& f, const std::string& Aside) {
+                                        f.Write("other", "diff");
+                                        Exchange(f / "other", Aside);
+                                    },
+                                    kChanged,
+                                    Files{{"A", "same"}, {"B", "diff"}, {"other", "same"}}},
+                             Window{"copy swapped just before the name checks", LeaseRequest::Skip,
+                                    std::nullopt, When::BeforeNameChecks,
+                                    [](TempFolder& f, const std::string& Aside) {
+                                        f.Write("other", "same");
+                                        Exchange(f / "other", Aside);
+                                    },
+                                    kChanged,
+                                    Files{{"A", "same"}, {"B", "same"}, {"other", "same"}}},
+                             Window{"kept file moved away", LeaseRequest::Try, std::nullopt,
+                                    When::AfterCopyMoved,
+                                    [](TempFolder& f, const std::string&) {
+                                        rename((f / "A").c_str(), (f / "moved").c_str());
+                                    },
+                                    kChanged, Files{{"B", "same"}, {"moved", "same"}}},
+                             Window{
+                                 "kept file replaced by an equal file just before the name checks",
+                                 LeaseRequest::Try, std::nullopt, When::BeforeNameChecks,
+                                 [](TempFolder& f, const std::string&) {
+                                     f.Write("new", "same");
+                                     rename((f / "new").c_str(), (f / "A").c_str());
+                                 },
+                                 kChanged, Files{{"A", "same"}, {"B", "same"}}},
+                             Window{"kept file moved onto the copy's name", LeaseRequest::Try,
+                                    std::nullopt, When::AfterCopyMoved,
+                                    [](TempFolder& f, const std::string&) {
+                                        rename((f / "A").c_str(), (f / "B").c_str());
+                                    },
+                                    RemovalOutcome{RemovalResult::ChangedDuringCheck, 0,
+                                                   "B (conservé 1)"},
+                                    Files{{"B", "same"}, {"B (conservé 1)", "same"}}},
+                             Window{
+                                 "copy's name taken by a new file", LeaseRequest::Try,
+                                 std::nullopt, When::BeforeNameChecks,
+                                 [](TempFolder& f, const std::string&) {
+                                     f.Write("B", "diff");
+                                     rename((f / "A").c_str(), (f / "moved").c_str());
+                                 },
+                                 RemovalOutcome{RemovalResult::ChangedDuringCheck, 0,
+                                                "B (conservé 1)"},
+                                 Files{
+                                     {"B", "diff"}, {"B (conservé 1)", "same"}, {"moved", "same"}}},
+                             Window{"kept file rewritten in place without a lease",
+                                    LeaseRequest::Skip, std::nullopt, When::AfterCopyMoved,
+                                    [](TempFolder& f, const std::string&) {
+                                        RewriteInPlace(f / "A", "sama");
+                                    },
+                                    kChanged, Files{{"A", "sama"}, {"B", "same"}}},
+                             Window{"copy rewritten in place without a lease", LeaseRequest::Skip,
+                                    std::nullopt, When::AfterCopyMoved,
+                                    [](TempFolder&, const std::string& Aside) {
+                                        RewriteInPlace(Aside, "samf");
+                                    },
+                                    kChanged, Files{{"A", "same"}, {"B", "samf"}}}),
+                         CaseName());
 
-TEST(AttemptMove, RefusedWhenTheFileSystemCannotPromiseNotToReplace) {
-    struct NoNoReplace : RemovalFolder {
-        using RemovalFolder::RemovalFolder;
-        int MoveEntry(const std::string&, const std::string&) override { return EINVAL; }
-    };
+// Another process that maps a file shared and writable, and writes through the mapping when
+// told, as an editor working on a mapped file does.
+class MappingWriter {
+public:
+    explicit MappingWriter(const std::string& Path) {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(m_commands) != 0)
+            throw std::runtime_error("pipe failed");
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(ready[0]);
+            close(m_commands[1]);
+            const int fd = open(Path.c_str(), O_RDWR);
+            struct stat status {};
+            fstat(fd, &status);
+            char* bytes = static_cast<char*>(
+                mmap(nullptr, status.st_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+            // Its page is dirty from now on: later writes make no fault of their own.
+            bytes[0] = bytes[0];
+            (void)!write(ready[1], "r", 1);
+            char content[64];
+            for (ssize_t got; (got = read(m_commands[0], content, sizeof content)) > 0;) {
+                std::memcpy(bytes, content, static_cast<size_t>(got));
+                (void)!write(ready[1], "w", 1);
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        close(m_commands[0]);
+        m_ready = ready[0];
+        Wait();
+    }
+    ~MappingWriter() {
+        close(m_commands[1]);
+        close(m_ready);
+        waitpid(m_pid, nullptr, 0);
+    }
+    // Writes Content at the start of the mapping and waits until it is written.
+    void Write(const std::string& Content) {
+        ASSERT_EQ(write(m_commands[1], Content.data(), Content.size()),
+                  static_cast<ssize_t>(Content.size()));
+        Wait();
+    }
+
+private:
+    void Wait() {
+        char done = 0;
+        (void)!read(m_ready, &done, 1);
+    }
+    pid_t m_pid = -1;
+    int m_ready = -1;
+    int m_commands[2] = {-1, -1};
+};
+
+TEST(AttemptWithoutLease, KeptFileEditedThroughAMappingAfterTheSecondComparisonIsSeen) {
     TempFolder folder;
     SameAB(folder);
-    NoNoReplace refusing(folder.Path());
-    EXPECT_EQ(DuplicateRemover(refusing).Attempt("B", "A"),
-              RemovalOutcome{RemovalResult::NoSafeMove});
-    EXPECT_EQ(FilesIn(folder.Path()), (Files{{"A", "same"}, {"B", "same"}}));
+    MappingWriter editor(folder / "A");
+    HookedFolder hooked(folder.Path(), LeaseRequest::Skip);
+    // The bytes are compared again and found equal; then the editor changes the kept file.
+    hooked.BeforeNameChecks = [&] { editor.Write("sama"); };
+    EXPECT_EQ(DuplicateRemover(hooked).Attempt("B", "A"), kChanged);
+    EXPECT_EQ(ReadWholeFile(folder / "B"), "same");
+    EXPECT_EQ(ReadWholeFile(folder / "A"), "sama");
 }
 
 TEST(AttemptMove, FailureIsReportedWithItsReasonAndNothingMoves) {
     struct Refusing : RemovalFolder {
         using RemovalFolder::RemovalFolder;
-        int MoveEntry(const std::string&, const std::string&) override { return EACCES; }
+        int MoveAside(const std::string&) override { return EACCES; }
     };
     TempFolder folder;
     SameAB(folder);
@@ -171,7 +249,7 @@ TEST(AttemptMove, FailureIsReportedWithItsReasonAndNothingMoves) {
 TEST(AttemptMove, UnlinkRefusedPutsTheCopyBack) {
     struct Refusing : HookedFolder {
         using HookedFolder::HookedFolder;
-        int RemoveEntry(const std::string&) override { return EBUSY; }
+        int RemoveAside(const std::string&) override { return EBUSY; }
     };
     TempFolder folder;
     SameAB(folder);
@@ -259,21 +337,25 @@ TEST(TwoPasses, InEveryInterleavingAtMostOneRemovesAndTheContentStays) {
         EXPECT_FALSE(bothRemoved) << "order " << mask;
         const Files files = FilesIn(folder.Path());
         EXPECT_FALSE(files.empty()) << "order " << mask;
-        for (const auto& [name, content] : files) {
+        for (const auto& [name, content] : files)
             EXPECT_EQ(content, "same") << "order " << mask;
+        for (const std::string& name : AllNamesIn(folder.Path()))
             EXPECT_NE(name[0], '.') << "order " << mask << ": left under " << name;
-        }
     }
     EXPECT_EQ(orders, 252);
 }
 
-TEST(AsideNames, PrivateNamesAreHiddenShortAndDistinct) {
-    const std::string first = PrivateCopyName(1), second = PrivateCopyName(2);
+TEST(AsideNames, PassFoldersAreHiddenSayWhatTheyAreAndAreNeverTheSame) {
+    const std::string first = PassFolderName(), second = PassFolderName();
     EXPECT_EQ(first[0], '.');
-    EXPECT_NE(first.find("doublon"), std::string::npos);
-    EXPECT_NE(first.find(std::to_string(getpid())), std::string::npos);
+    EXPECT_NE(first.find("en-cours"), std::string::npos);
     EXPECT_NE(first, second);
-    EXPECT_LE(PrivateCopyName(ULONG_MAX).size(), static_cast<size_t>(NAME_MAX));
+    EXPECT_LE(first.size(), static_cast<size_t>(NAME_MAX));
+    EXPECT_TRUE(IsPassFolderName(first));
+    EXPECT_FALSE(IsPassFolderName(".vostrane-en-cours-"));
+    EXPECT_FALSE(IsPassFolderName("photo.jpg"));
+    EXPECT_TRUE(IsEarlierAsideName(".vostrane-doublon-vérifié-12-3-ABC"));
+    EXPECT_EQ(RecoveredName(".vostrane-doublon-vérifié-12-3-ABC"), "vostrane-récupéré-12-3-ABC");
 }
 
 TEST(AsideNames, KeptCopyNamesKeepTheExtensionAndFit) {
@@ -291,9 +373,9 @@ TEST(AsideNames, KeptCopyNamesKeepTheExtensionAndFit) {
     while (longName.size() < 250)
         longName += "é";
     longName += ".jpg";
-    const std::string kept = KeptCopyName(longName, 12);
+    const std::string kept = KeptCopyName(longName, 123456);
     EXPECT_LE(kept.size(), static_cast<size_t>(NAME_MAX));
-    const std::string tail = " (conservé 12).jpg";
+    const std::string tail = " (conservé 123456).jpg";
     ASSERT_GT(kept.size(), tail.size());
     EXPECT_EQ(kept.substr(kept.size() - tail.size()), tail);
     const std::string stem = kept.substr(0, kept.size() - tail.size());
@@ -301,7 +383,7 @@ TEST(AsideNames, KeptCopyNamesKeepTheExtensionAndFit) {
     EXPECT_EQ(longName.compare(0, stem.size(), stem), 0);
 }
 
-TEST(LeaseTrust, OnlyLocalFileSystemsThatSeeEveryWriter) {
+TEST(LocalFileSystems, OnlyThoseWhereEveryWriteAndRenameGoesThroughThisKernel) {
     const std::pair<uint64_t, bool> cases[] = {
         {EXT4_SUPER_MAGIC, true},       {XFS_SUPER_MAGIC, true},
         {BTRFS_SUPER_MAGIC, true},      {TMPFS_MAGIC, true},
@@ -312,7 +394,7 @@ TEST(LeaseTrust, OnlyLocalFileSystemsThatSeeEveryWriter) {
         {0xFF534D42 /* cifs */, false}, {0x12345678, false},
     };
     for (const auto& [type, trusted] : cases)
-        EXPECT_EQ(LeasesSeeEveryWriter(type), trusted) << std::hex << type;
+        EXPECT_EQ(IsLocalFileSystem(type), trusted) << std::hex << type;
 }
 
 } // namespace

@@ -15,8 +15,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -305,6 +307,41 @@ TEST(FolderScan, StopsAtAFileThatCannotBeReadWithThePartialResult) {
     EXPECT_EQ(result.Names, (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(result.Digests.size(), 1u);
     EXPECT_THROW(std::rethrow_exception(result.Failure), FileOpenError);
+}
+
+// Another process exchanges two folders' names again and again while scans of one of the names
+// start: each scan must give the identity and the listing of one and the same folder.
+TEST(FolderScan, AFolderSwappedWhileTheScanStartsGivesOneFoldersIdentityAndFiles) {
+    TempFolder root;
+    const std::string photos = root / "photos", other = root / "other";
+    mkdir(photos.c_str(), 0755);
+    mkdir(other.c_str(), 0755);
+    for (int i = 0; i < 20; ++i) {
+        root.Write("photos/x" + std::to_string(i), "x");
+        root.Write("other/y" + std::to_string(i), "y");
+    }
+    struct stat xFolder {};
+    ASSERT_EQ(stat(photos.c_str(), &xFolder), 0);
+    const pid_t swapper = fork();
+    if (swapper == 0) {
+        for (;;)
+            renameat2(AT_FDCWD, photos.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+    }
+    int mixed = 0, xs = 0;
+    for (int scan = 0; scan < 150; ++scan) {
+        SortedLister listing;
+        FixedProbe storage;
+        RecordedReading observer;
+        const ScanResult result = FolderScan(listing, storage).Run(photos, observer);
+        EXPECT_EQ(result.Names.size(), 20u);
+        const char expected = result.Identity.Inode == xFolder.st_ino ? 'x' : 'y';
+        xs += expected == 'x' ? 1 : 0;
+        for (const std::string& name : result.Names)
+            mixed += name[0] != expected ? 1 : 0;
+    }
+    kill(swapper, SIGKILL);
+    waitpid(swapper, nullptr, 0);
+    EXPECT_EQ(mixed, 0) << "names not of the folder identified, " << xs << " scans of x";
 }
 
 TEST(FolderScan, FolderThatCannotBeOpenedListsNothing) {

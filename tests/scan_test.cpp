@@ -1,4 +1,5 @@
 #include "FormHarness.h"
+#include "FuseMount.h"
 #include "Oracle.h"
 #include "TempFolder.h"
 #include "TextPane.h"
@@ -12,8 +13,16 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+extern char** environ;
 
 namespace {
 
@@ -209,22 +218,100 @@ TEST(Scan, SecondClickDuringAPassIsRefused) {
     EXPECT_TRUE(harness.Form.ScanButton()->isEnabled());
 }
 
-TEST(Scan, CloseDuringAPassWaitsForItsEnd) {
+TEST(Scan, CloseDuringAScanClosesAtOnceAndDropsTheRest) {
     TempFolder folder;
     folder.Write("a", "1");
     folder.Write("b", "2");
     FormHarness harness;
     harness.Form.show();
-    bool stillShown = true;
+    bool closedAtOnce = false;
     harness.Listing.AtEachEntry = [&] {
+        if (!harness.Form.isVisible())
+            return;
         harness.Form.close();
-        stillShown = stillShown && harness.Form.isVisible();
+        closedAtOnce = !harness.Form.isVisible() && harness.Form.ScanRunning();
     };
     harness.Scan(folder.Path());
+    EXPECT_TRUE(closedAtOnce);
+    // Nothing the scan still reported reached the window, and no box opened.
+    EXPECT_EQ(harness.Form.LastScan(), nullptr);
+    EXPECT_TRUE(harness.Dialogs.Errors.isEmpty());
+    EXPECT_TRUE(harness.Dialogs.Information.isEmpty());
+    EXPECT_FALSE(harness.Launcher.Shown());
+}
+
+// The real window's scan waits for a read that never returns (a hung network or FUSE file
+// system); closing the window still ends the program at once.
+TEST(Scan, CloseDuringAReadThatNeverReturnsEndsTheProgramAtOnce) {
+    TempFolder root;
+    const std::string backing = root / "backing", mounted = root / "mount";
+    mkdir(backing.c_str(), 0755);
+    mkdir(mounted.c_str(), 0755);
+    root.Write("backing/a", "1");
+    root.Write("backing/hang", "2");
+    FuseMount mount(backing, mounted, {"--hang", "hang"});
+    SKIP_UNLESS_MOUNTED(mount);
+    char* argv[] = {const_cast<char*>(VOSTRANE_CLOSE_DURING_SCAN_PROGRAM),
+                    const_cast<char*>(mounted.c_str()), nullptr};
+    pid_t program = 0;
+    ASSERT_EQ(posix_spawn(&program, argv[0], nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    bool ended = false;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!(ended = waitpid(program, &status, WNOHANG) == program) &&
+           std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!ended) {
+        kill(program, SIGKILL);
+        waitpid(program, nullptr, 0);
+    }
+    ASSERT_TRUE(ended) << "the program still waited for the read 30 s on";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST(Scan, CloseDuringARemovalWaitsForItsEnd) {
+    TempFolder folder;
+    SameAB(folder);
+    FormHarness harness;
+    harness.Form.show();
+    harness.Scan(folder.Path());
+    bool stillShown = false;
+    harness.OpenRemovalFolder = [&](const std::string& Path) {
+        // The close comes while the pass works, from the window's own thread.
+        QMetaObject::invokeMethod(
+            &harness.Form,
+            [&] {
+                harness.Form.close();
+                stillShown = harness.Form.isVisible();
+            },
+            Qt::BlockingQueuedConnection);
+        return std::make_unique<RemovalFolder>(Path);
+    };
+    harness.Remove();
     EXPECT_TRUE(stillShown);
-    EXPECT_EQ(harness.Names().size(), 2u);
+    EXPECT_EQ(harness.Dialogs.Information, QStringList{QStringLiteral("Terminé !")});
+    EXPECT_FALSE(Exists(folder / "B"));
     QCoreApplication::processEvents();
     EXPECT_FALSE(harness.Form.isVisible());
+}
+
+TEST(Scan, WhatAnInterruptedRemovalLeftIsPutBackAndSaidInABoxAfterTheReport) {
+    TempFolder folder;
+    folder.Write("A", "a\n");
+    const std::string aside = folder / ".vostrane-en-cours-0123456789abcdef";
+    mkdir(aside.c_str(), 0700);
+    folder.Write(".vostrane-en-cours-0123456789abcdef/B", "a\n");
+    FormHarness harness;
+    QStringList logWhenBoxShown;
+    harness.Dialogs.WhileBoxShown = [&] { logWhenBoxShown = harness.Lines(); };
+    harness.Scan(folder.Path());
+    EXPECT_EQ(harness.Dialogs.Information,
+              QStringList{QStringLiteral("Une suppression interrompue avait mis un fichier de "
+                                         "côté. Remis dans le dossier : B.")});
+    const QStringList report = Group(kDigestOfA, {"A", "B"}) + Group(kDigestOfA, {"A", "B"});
+    EXPECT_EQ(logWhenBoxShown, report);
+    EXPECT_EQ(harness.Lines(), report);
+    EXPECT_FALSE(Exists(aside));
 }
 
 TEST(Scan, LargeFileIsDigestedRight) {

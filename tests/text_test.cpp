@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +59,41 @@ TEST(ErrorTexts, FolderChangesSayNothingWasRemoved) {
     EXPECT_EQ(FolderChangedText(FolderChangedError(Why::Replaced, "")),
               "Le dossier \"/\" n'est plus celui qui a été analysé : il a été remplacé depuis "
               "l'analyse. Aucun fichier n'a été supprimé, relancez l'analyse");
+}
+
+TEST(RemovalTexts, WhereACopyStaysAndWhy) {
+    const struct {
+        RemovalOutcome outcome;
+        const char* line;
+    } cases[] = {
+        {{RemovalResult::Removed}, ""},
+        {{RemovalResult::TargetOfLink, 0, {}, false, "lien.jpg"},
+         "Conservé : B (le lien symbolique lien.jpg mène à lui)"},
+        {{RemovalResult::ChangedDuringCheck, 0, "B (conservé 3)"},
+         "Conservé : B (modifié pendant la vérification), renommé B (conservé 3) car son nom a "
+         "été repris entre-temps"},
+        {{RemovalResult::ChangedDuringCheck, 0, ".vostrane-en-cours-0f/B", true},
+         "Conservé : B (modifié pendant la vérification), resté dans .vostrane-en-cours-0f/B : "
+         "ce système de fichiers ne permet pas de le remettre dans le dossier sans risque "
+         "d'écraser un autre fichier"},
+        {{RemovalResult::MoveFailed, EACCES}, "Échec de la suppression de B : Accès refusé"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RemovalOutcomeLine(c.outcome, "B", "A").toStdString(), c.line);
+}
+
+TEST(RemovalTexts, WhatARecoveryPutBackNamesTheFirstFilesAndTheRest) {
+    EXPECT_EQ(RecoveredFilesText({{".vostrane-en-cours-0f/B", "B", 0}}).toStdString(),
+              "Une suppression interrompue avait mis un fichier de côté. Remis dans le dossier : "
+              "B.");
+    std::vector<RecoveredFile> many;
+    for (int i = 1; i <= 7; ++i)
+        many.push_back({".vostrane-en-cours-0f/f" + std::to_string(i), "f" + std::to_string(i), 0});
+    many.push_back({".vostrane-en-cours-0f/g", "", EPERM});
+    EXPECT_EQ(RecoveredFilesText(many).toStdString(),
+              "Une suppression interrompue avait mis 8 fichiers de côté. Remis dans le dossier : "
+              "f1, f2, f3, f4, f5 et 2 autres. Impossible à remettre, resté à l'écart : "
+              ".vostrane-en-cours-0f/g (Opération non autorisée).");
 }
 
 TEST(FolderPath, ExpansionIsLexical) {

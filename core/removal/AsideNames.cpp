@@ -1,8 +1,8 @@
 #include "AsideNames.h"
 
 #include <sys/random.h>
-#include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -10,25 +10,46 @@
 namespace {
 
 constexpr size_t kLongestExtension = 16;
+const std::string kPassFolderPrefix = ".vostrane-en-cours-";
+const std::string kEarlierAsidePrefix = ".vostrane-doublon-vérifié-";
 
 bool IsContinuationByte(char Byte) {
     return (static_cast<unsigned char>(Byte) & 0xC0) == 0x80;
 }
 
-} // namespace
-
-std::string PrivateCopyName(unsigned long Counter) {
-    // A random part as well, so that no other process can tell the name in advance.
-    uint64_t random = 0;
-    if (getrandom(&random, sizeof random, 0) != sizeof random)
-        random = static_cast<uint64_t>(Counter) * 0x9E3779B97F4A7C15u;
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llX", static_cast<unsigned long long>(random));
-    return ".vostrane-doublon-vérifié-" + std::to_string(getpid()) + "-" + std::to_string(Counter) +
-           "-" + hex;
+bool StartsWith(const std::string& Name, const std::string& Prefix) {
+    return Name.size() > Prefix.size() && Name.compare(0, Prefix.size(), Prefix) == 0;
 }
 
-std::string KeptCopyName(const std::string& Name, int Counter) {
+} // namespace
+
+std::string PassFolderName() {
+    uint64_t random[2] = {};
+    if (getrandom(random, sizeof random, 0) != sizeof random) {
+        // Without the kernel's randomness, the clock still keeps two passes apart.
+        random[0] =
+            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+        random[1] = reinterpret_cast<uintptr_t>(&random) * 0x9E3779B97F4A7C15u;
+    }
+    char hex[33];
+    std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(random[0]),
+                  static_cast<unsigned long long>(random[1]));
+    return kPassFolderPrefix + hex;
+}
+
+bool IsPassFolderName(const std::string& Name) {
+    return StartsWith(Name, kPassFolderPrefix);
+}
+
+bool IsEarlierAsideName(const std::string& Name) {
+    return StartsWith(Name, kEarlierAsidePrefix);
+}
+
+std::string RecoveredName(const std::string& EarlierAsideName) {
+    return "vostrane-récupéré-" + EarlierAsideName.substr(kEarlierAsidePrefix.size());
+}
+
+std::string KeptCopyName(const std::string& Name, long Counter) {
     std::string::size_type dot = Name.rfind('.');
     if (dot == std::string::npos || dot == 0 || Name.size() - dot > kLongestExtension)
         dot = Name.size();

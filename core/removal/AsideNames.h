@@ -2,12 +2,22 @@
 
 #include <string>
 
-// The name a copy takes in its folder while it is checked one last time before it goes: hidden
-// from the scan, saying what it holds should a crash leave it behind, unique to this process
-// (Counter tells one attempt from the next) and short whatever the copy's own name.
-std::string PrivateCopyName(unsigned long Counter);
+// The names a removal gives on disk. They are read back by the recovery of a later pass, so
+// they are part of the removal's protocol, not words of the window.
+
+// The private subfolder of one pass, where a copy waits for its last checks under its own name:
+// hidden, saying only that a removal is in progress, and random, so that no other process can
+// tell it in advance.
+std::string PassFolderName();
+bool IsPassFolderName(const std::string& Name);
+
+// The hidden name under which earlier versions set a copy aside in the folder itself; what such
+// a file held may never have been compared.
+bool IsEarlierAsideName(const std::string& Name);
+// The visible name a file left under such a name goes back to: its own name is lost.
+std::string RecoveredName(const std::string& EarlierAsideName);
 
 // A visible name derived from Name, for a copy that cannot go back under its own name because
 // another file took it: "photo (conservé 2).jpg". Fits in NAME_MAX bytes; the part of Name
 // before its extension is shortened when needed, never inside a UTF-8 sequence.
-std::string KeptCopyName(const std::string& Name, int Counter);
+std::string KeptCopyName(const std::string& Name, long Counter);

@@ -1,13 +1,13 @@
 #include "DuplicateRemover.h"
 
-#include "AsideNames.h"
 #include "FileErrors.h"
-#include "LeaseTrust.h"
+#include "LocalFileSystems.h"
 #include "ReadOnlyFile.h"
 #include "RemovalFolder.h"
 #include "WriteProtection.h"
 
-#include <atomic>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -62,15 +62,12 @@ bool SameContent(ReadOnlyFile& Copy, ReadOnlyFile& KeptFile, int64_t Size) {
     }
 }
 
-// Private names already taken (left by a crash) are passed over; this many at most.
-constexpr int kNameTries = 100;
-
-std::string NextPrivateName() {
-    static std::atomic<unsigned long> counter{0};
-    return PrivateCopyName(++counter);
-}
-
 } // namespace
+
+const LinkTargets& DuplicateRemover::NoLinks() {
+    static const LinkTargets none;
+    return none;
+}
 
 RemovalOutcome DuplicateRemover::Attempt(const std::string& Name, const std::string& KeptName) {
     struct stat entry {};
@@ -103,6 +100,10 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
     // Removing a second name of the kept file frees nothing; it stays.
     if (SameFile(copyStatus, keptStatus))
         return {RemovalResult::SameFile};
+    // Removing it would leave a link of the folder dangling.
+    const std::string link = m_links.LinkTo(Name, Entry);
+    if (!link.empty())
+        return {RemovalResult::TargetOfLink, 0, {}, false, link};
 
     try {
         if (copyStatus.st_size != keptStatus.st_size ||
@@ -112,44 +113,45 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
         return failure.outcome;
     }
 
-    // The copy leaves its name before the last checks: whatever is saved or moved onto that
-    // name from now on cannot be what the unlink takes.
-    std::string privateName;
-    int moveError = EEXIST;
-    for (int tries = 0; moveError == EEXIST && tries < kNameTries; ++tries) {
-        privateName = NextPrivateName();
-        moveError = m_folder.MoveEntry(Name, privateName);
-    }
+    // The copy leaves the folder before the last checks, for the pass's own subfolder where it
+    // keeps its name: whatever is saved or moved onto its name in the folder from now on cannot
+    // be what the unlink takes.
+    const int moveError = m_folder.MoveAside(Name);
     if (moveError == ENOENT)
         return {RemovalResult::ChangedDuringCheck};
-    // A plain rename could replace an entry that appeared meanwhile: never used instead.
-    if (moveError == EINVAL)
-        return {RemovalResult::NoSafeMove};
     if (moveError != 0)
         return {RemovalResult::MoveFailed, moveError};
 
     if (const std::optional<RemovalOutcome> reason =
-            ReasonToKeepMovedCopy(privateName, Entry, *copy, KeptName, *kept))
-        return PutBack(privateName, Name, *reason);
-    const int removeError = m_folder.RemoveEntry(privateName);
+            ReasonToKeepMovedCopy(Name, Entry, *copy, KeptName, *kept))
+        return PutBack(Name, *reason);
+    // An NFS client keeps a file that is unlinked while open under a name of its own.
+    copy.reset();
+    const int removeError = m_folder.RemoveAside(Name);
     if (removeError != 0)
-        return PutBack(privateName, Name, {RemovalResult::UnlinkFailed, removeError});
+        return PutBack(Name, {RemovalResult::UnlinkFailed, removeError});
     return {RemovalResult::Removed};
 }
 
-std::optional<RemovalOutcome>
-DuplicateRemover::ReasonToKeepMovedCopy(const std::string& PrivateName, const struct stat& Entry,
-                                        ReadOnlyFile& Copy, const std::string& KeptName,
-                                        ReadOnlyFile& KeptFile) {
+std::optional<RemovalOutcome> DuplicateRemover::ReasonToKeepMovedCopy(const std::string& Name,
+                                                                      const struct stat& Entry,
+                                                                      ReadOnlyFile& Copy,
+                                                                      const std::string& KeptName,
+                                                                      ReadOnlyFile& KeptFile) {
     if (!Copy.FollowOwnRename())
         return RemovalOutcome{RemovalResult::ChangedDuringCheck};
 
     // Where a lease proves nothing, the bytes are compared again, now that the copy is aside.
     // A file reached through a link may lie on another file system than its folder.
     const bool leasesProve = m_folder.LeasesProveUnchanged() && Copy.HasLease() &&
-                             KeptFile.HasLease() && LeasesSeeEveryWriterOn(Copy.Handle()) &&
-                             LeasesSeeEveryWriterOn(KeptFile.Handle());
+                             KeptFile.HasLease() && IsLocalFileSystemOf(Copy.Handle()) &&
+                             IsLocalFileSystemOf(KeptFile.Handle());
     if (!leasesProve) {
+        // Written back first: pages that a shared writable mapping had already dirtied would
+        // take later writes unseen; clean, each next write through a mapping marks the file
+        // changed, which the checks below see.
+        fdatasync(Copy.Handle());
+        fdatasync(KeptFile.Handle());
         Copy.ReadAgainFromStart();
         KeptFile.ReadAgainFromStart();
         try {
@@ -160,43 +162,40 @@ DuplicateRemover::ReasonToKeepMovedCopy(const std::string& PrivateName, const st
         }
     }
 
-    // The names are looked at last, closest to the unlink, and after the copy left its own name.
+    // The names are looked at last, closest to the unlink, and after the copy left the folder.
     // Two passes that each keep the file the other removes cannot both unlink: each moves its
-    // copy before it looks for its kept file by name, so for both to unlink, each one's look
+    // copy out before it looks for its kept file by name, so for both to unlink, each one's look
     // would have to come before the other's move, which comes after that other's own look.
-    struct stat privateEntry {
-    }, privateTarget{}, keptByName{}, keptNow{};
-    const bool unchanged = m_folder.StatEntry(PrivateName, privateEntry, false) == 0 &&
-                           SameFile(privateEntry, Entry) &&
-                           m_folder.StatEntry(PrivateName, privateTarget, true) == 0 &&
-                           SameFile(privateTarget, Copy.StatusAtOpen()) &&
-                           m_folder.StatEntry(KeptName, keptByName, true) == 0 &&
-                           SameFile(keptByName, KeptFile.StatusAtOpen()) &&
-                           fstat(KeptFile.Handle(), &keptNow) == 0 && keptNow.st_nlink >= 1 &&
-                           Copy.Untouched() && KeptFile.Untouched();
+    // A link set aside is checked by its own identity: a relative one leads nowhere from there,
+    // and removing it takes no content.
+    struct stat asideEntry {
+    }, keptByName{}, keptNow{};
+    const bool unchanged =
+        m_folder.StatAside(Name, asideEntry) == 0 && SameFile(asideEntry, Entry) &&
+        (S_ISLNK(asideEntry.st_mode) || SameFile(asideEntry, Copy.StatusAtOpen())) &&
+        m_folder.StatEntry(KeptName, keptByName, true) == 0 &&
+        SameFile(keptByName, KeptFile.StatusAtOpen()) && fstat(KeptFile.Handle(), &keptNow) == 0 &&
+        keptNow.st_nlink >= 1 && Copy.Untouched() && KeptFile.Untouched();
     if (!unchanged)
         return RemovalOutcome{RemovalResult::ChangedDuringCheck};
     // Made read-only while it was checked: refused as it would have been at the start.
-    if (IsWriteProtected(privateEntry))
+    if (IsWriteProtected(asideEntry))
         return RemovalOutcome{RemovalResult::WriteProtected};
     return std::nullopt;
 }
 
-// Moves the copy back under Name, never over an entry; when Name was taken meanwhile, under a
-// visible name derived from it, which the outcome gives.
-RemovalOutcome DuplicateRemover::PutBack(const std::string& PrivateName, const std::string& Name,
-                                         RemovalOutcome Why) {
-    int error = m_folder.MoveEntry(PrivateName, Name);
-    if (error == 0)
+RemovalOutcome DuplicateRemover::PutBack(const std::string& Name, RemovalOutcome Why) {
+    const PutBackResult back = m_folder.PutBack(Name);
+    if (back.Error == 0) {
+        if (back.Name != Name)
+            Why.StaysAs = back.Name;
         return Why;
-    for (int counter = 1; error == EEXIST && counter <= kNameTries; ++counter) {
-        const std::string visibleName = KeptCopyName(Name, counter);
-        error = m_folder.MoveEntry(PrivateName, visibleName);
-        if (error == 0) {
-            Why.StaysAs = visibleName;
-            return Why;
-        }
     }
-    Why.StaysAs = PrivateName;
+    // Another pass's recovery took it back first.
+    if (back.Error == ENOENT)
+        return Why;
+    // No way back is safe here: the copy stays in the pass's subfolder, and the log says where.
+    Why.StaysAs = m_folder.AsidePath(Name);
+    Why.StaysAside = true;
     return Why;
 }

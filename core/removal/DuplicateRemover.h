@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LinkTargets.h"
 #include "RemovalOutcome.h"
 
 #include <sys/stat.h>
@@ -15,21 +16,25 @@ class RemovalFolder;
 // never lost, whatever happened since the scan and whatever other processes do meanwhile.
 class DuplicateRemover {
 public:
-    explicit DuplicateRemover(RemovalFolder& Folder) : m_folder(Folder) {}
+    // Links: the listed links whose targets stay; Folder and Links must outlive the remover.
+    explicit DuplicateRemover(RemovalFolder& Folder, const LinkTargets& Links = NoLinks())
+        : m_folder(Folder), m_links(Links) {}
 
     // One attempt on entry Name, whose group keeps KeptName. Never raises for a file-system
     // failure. Reads both files whole: a long job, never for the window's thread.
     RemovalOutcome Attempt(const std::string& Name, const std::string& KeptName);
 
 private:
+    static const LinkTargets& NoLinks();
     RemovalOutcome VerifyAndRemove(const std::string& Name, const struct stat& Entry,
                                    const std::string& KeptName);
-    // Why the copy, now under PrivateName, must stay; nothing when it may be removed.
+    // Why the copy, now set aside, must stay; nothing when it may be removed.
     std::optional<RemovalOutcome>
-    ReasonToKeepMovedCopy(const std::string& PrivateName, const struct stat& Entry,
-                          ReadOnlyFile& Copy, const std::string& KeptName, ReadOnlyFile& KeptFile);
-    RemovalOutcome PutBack(const std::string& PrivateName, const std::string& Name,
-                           RemovalOutcome Why);
+    ReasonToKeepMovedCopy(const std::string& Name, const struct stat& Entry, ReadOnlyFile& Copy,
+                          const std::string& KeptName, ReadOnlyFile& KeptFile);
+    // Back into the folder, under its own name or a visible one, with Why as the outcome.
+    RemovalOutcome PutBack(const std::string& Name, RemovalOutcome Why);
 
     RemovalFolder& m_folder;
+    const LinkTargets& m_links;
 };

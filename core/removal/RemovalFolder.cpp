@@ -1,35 +1,26 @@
 #include "RemovalFolder.h"
 
+#include "AsideNames.h"
 #include "FolderChangedError.h"
 #include "FolderPath.h"
-#include "LeaseTrust.h"
+#include "LocalFileSystems.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
 #endif
 
-RemovalFolder::RemovalFolder(const std::string& Path, LeaseRequest Lease)
-    : m_path(Path), m_lease(Lease) {
-    m_fd = open(FolderOrRoot(Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_fd < 0)
-        m_openError = errno;
-    else
-        m_leasesProve = LeasesSeeEveryWriterOn(m_fd);
-}
-
-RemovalFolder::~RemovalFolder() {
-    if (m_fd >= 0)
-        close(m_fd);
-}
-
 namespace {
+
+// A name already taken in the folder, or a subfolder that another pass's recovery locked first,
+// makes the pass try another name; this many at most.
+constexpr int kAsideFolderTries = 16;
 
 FolderChangedError FolderGone(const std::string& Path, int ErrorCode) {
     const bool gone = ErrorCode == ENOENT || ErrorCode == ENOTDIR;
@@ -39,6 +30,25 @@ FolderChangedError FolderGone(const std::string& Path, int ErrorCode) {
 }
 
 } // namespace
+
+RemovalFolder::RemovalFolder(const std::string& Path, LeaseRequest Lease)
+    : m_path(Path), m_lease(Lease) {
+    m_fd = open(FolderOrRoot(Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0)
+        m_openError = errno;
+    else
+        m_leasesProve = IsLocalFileSystemOf(m_fd);
+}
+
+RemovalFolder::~RemovalFolder() {
+    if (m_asideFd >= 0) {
+        // Fails, and keeps the subfolder for a later pass to empty, when a copy stayed in it.
+        unlinkat(m_fd, m_asideName.c_str(), AT_REMOVEDIR);
+        close(m_asideFd);
+    }
+    if (m_fd >= 0)
+        close(m_fd);
+}
 
 void RemovalFolder::RequireFolder(const FolderIdentity& Scanned) const {
     if (m_fd < 0)
@@ -61,17 +71,71 @@ std::unique_ptr<ReadOnlyFile> RemovalFolder::OpenFile(const std::string& Name) {
     return std::make_unique<ReadOnlyFile>(m_fd, Name, m_path + "/" + Name, m_lease);
 }
 
-int RemovalFolder::MoveEntry(const std::string& From, const std::string& To) {
-    if (m_fd < 0)
-        return m_openError;
-    // Through syscall(): older C libraries have no wrapper. Never a plain rename instead.
-    const long result = syscall(SYS_renameat2, m_fd, From.c_str(), m_fd, To.c_str(),
-                                static_cast<unsigned>(RENAME_NOREPLACE));
-    return result == 0 ? 0 : errno;
+int RemovalFolder::AsideFd() {
+    if (m_asideFd >= 0)
+        return m_asideFd;
+    if (m_fd < 0) {
+        errno = m_openError;
+        return -1;
+    }
+    for (int tries = 0; tries < kAsideFolderTries; ++tries) {
+        const std::string name = PassFolderName();
+        if (mkdirat(m_fd, name.c_str(), 0700) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return -1;
+        }
+        const int fd = openat(m_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        // Held while the pass lasts, so that another instance's recovery leaves the subfolder
+        // alone. A file system without locks proceeds without; a subfolder locked first by a
+        // recovery is left to it.
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+            close(fd);
+            continue;
+        }
+        m_asideName = name;
+        m_asideFd = fd;
+        return m_asideFd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
-int RemovalFolder::RemoveEntry(const std::string& Name) {
-    if (m_fd < 0)
-        return m_openError;
-    return unlinkat(m_fd, Name.c_str(), 0) == 0 ? 0 : errno;
+int RemovalFolder::MoveAside(const std::string& Name) {
+    const int aside = AsideFd();
+    if (aside < 0)
+        return errno;
+    // Nothing can stand under Name in a subfolder this pass made, whose name no other process
+    // could know: where the file system refuses to be asked not to replace, a plain rename is
+    // as safe.
+    if (syscall(SYS_renameat2, m_fd, Name.c_str(), aside, Name.c_str(),
+                static_cast<unsigned>(RENAME_NOREPLACE)) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return errno;
+    return renameat(m_fd, Name.c_str(), aside, Name.c_str()) == 0 ? 0 : errno;
+}
+
+int RemovalFolder::StatAside(const std::string& Name, struct stat& Status) {
+    if (m_asideFd < 0)
+        return ENOENT;
+    return fstatat(m_asideFd, Name.c_str(), &Status, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+int RemovalFolder::RemoveAside(const std::string& Name) {
+    if (m_asideFd < 0)
+        return ENOENT;
+    return unlinkat(m_asideFd, Name.c_str(), 0) == 0 ? 0 : errno;
+}
+
+PutBackResult RemovalFolder::PutBack(const std::string& Name) {
+    if (m_asideFd < 0)
+        return {ENOENT, {}};
+    return PutBackVisible(m_asideFd, Name, m_fd, Name);
+}
+
+std::string RemovalFolder::AsidePath(const std::string& Name) const {
+    return m_asideName + "/" + Name;
 }

@@ -10,9 +10,9 @@ enum class RemovalResult {
     CopyUnreadable, // the copy could not be looked up, opened or read: ErrorCode says why
     KeptUnreadable, // the kept file could not be opened or read: ErrorCode says why
     SameFile,       // the copy is another name of the kept file
+    TargetOfLink,   // a symbolic link listed in the folder leads to the copy: LinkName
     DifferentContent,
     ChangedDuringCheck, // a name or a file moved or changed between the comparison and the removal
-    NoSafeMove,         // the file system cannot move the copy aside without replacing an entry
     MoveFailed,         // the copy could not be moved aside: ErrorCode says why
     UnlinkFailed,       // ErrorCode says why
 };
@@ -20,12 +20,16 @@ enum class RemovalResult {
 struct RemovalOutcome {
     RemovalResult Result;
     int ErrorCode = 0; // an errno value, or a cause of ErrorCodes.h
-    // Set when the copy was moved aside and could not go back under its own name: the name it
-    // stays under instead.
+    // Set when the copy was set aside and could not go back under its own name: the visible
+    // name it has now, or, where no way back was safe (StaysAside), its place in the pass's
+    // subfolder, as seen from the folder.
     std::string StaysAs{};
+    bool StaysAside = false;
+    std::string LinkName{}; // for TargetOfLink
 };
 
 inline bool operator==(const RemovalOutcome& Left, const RemovalOutcome& Right) {
     return Left.Result == Right.Result && Left.ErrorCode == Right.ErrorCode &&
-           Left.StaysAs == Right.StaysAs;
+           Left.StaysAs == Right.StaysAs && Left.StaysAside == Right.StaysAside &&
+           Left.LinkName == Right.LinkName;
 }

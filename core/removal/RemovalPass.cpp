@@ -1,6 +1,7 @@
 #include "RemovalPass.h"
 
 #include "DuplicateRemover.h"
+#include "LinkTargets.h"
 #include "RemovalFolder.h"
 #include "RemovalObserver.h"
 #include "ScanResult.h"
@@ -18,7 +19,10 @@ RemovalPass::RemovalPass(const ScanResult& Scan, RemovalFolder& Folder)
 }
 
 void RemovalPass::Run(RemovalObserver& Observer) {
-    DuplicateRemover remover(m_folder);
+    if (m_folder.Fd() >= 0)
+        m_recovered = RecoverLeftovers(m_folder.Fd());
+    const LinkTargets links(m_folder.Fd(), m_scan.Names);
+    DuplicateRemover remover(m_folder, links);
     // Entries this pass removed or found gone are not tried again: a new attempt could only
     // find the name gone, or find a file that appeared since, which no scan saw and which this
     // pass must not remove. Skipping never removes more.

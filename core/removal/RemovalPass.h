@@ -1,6 +1,9 @@
 #pragma once
 
+#include "LeftoverRecovery.h"
 #include "RemovalOrder.h"
+
+#include <vector>
 
 class RemovalFolder;
 class RemovalObserver;
@@ -16,11 +19,15 @@ public:
     RemovalPass(const ScanResult& Scan, RemovalFolder& Folder);
 
     const RemovalOrder& Order() const { return m_order; }
-    // Runs on the calling thread and tells Observer of every attempt.
+    // Runs on the calling thread: first puts back what interrupted removals left in the folder,
+    // then tells Observer of every attempt.
     void Run(RemovalObserver& Observer);
+    // What Run put back before its attempts.
+    const std::vector<RecoveredFile>& Recovered() const { return m_recovered; }
 
 private:
     const ScanResult& m_scan;
     RemovalFolder& m_folder;
     RemovalOrder m_order;
+    std::vector<RecoveredFile> m_recovered;
 };

@@ -1,6 +1,7 @@
 #include "FolderScan.h"
 
 #include "FolderPath.h"
+#include "LeftoverRecovery.h"
 #include "ScanObserver.h"
 #include "ScanPipeline.h"
 
@@ -42,6 +43,8 @@ ScanResult FolderScan::Run(const std::string& Folder, ScanObserver& Observer) {
     }
     result.Identity = IdentityOf(folder.Fd());
     try {
+        // A file an interrupted removal set aside is not listed until it is back.
+        result.Recovered = RecoverLeftovers(folder.Fd());
         ScanPipeline pipeline(m_lister, folder.Fd(), Folder, PlanScan(folder.Fd(), m_storage));
         std::string name;
         while (pipeline.NextName(name)) {

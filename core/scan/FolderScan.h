@@ -11,6 +11,8 @@ class StorageProbe;
 // The scan: lists the plain files of one folder and digests each, in listing order, into a
 // scan result. The folder is looked up once; its identity, its listing and every file come from
 // that one descriptor, so they all belong to the same folder whatever is renamed meanwhile.
+// Before the listing, what interrupted removals left in the folder is put back (the scan's only
+// change to the folder).
 class FolderScan {
 public:
     FolderScan(FolderLister& Lister, StorageProbe& Storage)

@@ -73,8 +73,9 @@ FuseMount::~FuseMount() {
     }
     if (m_server < 0)
         return;
+    // A server whose thread is held in a read that never returns ends only when killed.
     kill(m_server, SIGTERM);
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (!Exited(m_server)) {
         if (std::chrono::steady_clock::now() > giveUp) {
             kill(m_server, SIGKILL);

@@ -9,14 +9,14 @@
 #include <vector>
 
 // A removal folder that runs hooks at the windows of an attempt, each once, keeps sight of the
-// streams it opened so that the hooks can see their state, and can be told whether leases prove
+// files it opened so that the hooks can see their state, and can be told whether leases prove
 // anything here.
 class HookedFolder : public RemovalFolder {
 public:
     using RemovalFolder::RemovalFolder;
-    // After the comparison, before the copy leaves its name.
+    // After the comparison, before the copy leaves the folder.
     std::function<void()> BeforeFinalCheck;
-    // Once the copy is under its private name, before anything is checked again.
+    // Once the copy is set aside, before anything is checked again.
     std::function<void()> AfterCopyMoved;
     // After the bytes are compared again (when they are), before the names and the files' states
     // are looked at for the last time.
@@ -24,32 +24,43 @@ public:
     // Right before the unlink, after every check.
     std::function<void()> BeforeUnlink;
     std::optional<bool> LeasesProve;   // unset: as the file system says
-    std::vector<ReadOnlyFile*> Opened; // valid during the attempt that opened them
-    std::vector<std::pair<std::string, std::string>> Moves; // every move asked for
+    std::vector<ReadOnlyFile*> Opened; // valid during the attempt that opened them, until the
+                                       // unlink for the copy
+    // Every move asked for, from and to, as seen from the folder.
+    std::vector<std::pair<std::string, std::string>> Moves;
 
     int StatEntry(const std::string& Name, struct stat& Status, bool FollowLinks) override {
         if (m_copyMoved)
             RunOnce(BeforeNameChecks);
         return RemovalFolder::StatEntry(Name, Status, FollowLinks);
     }
-    std::unique_ptr<ReadOnlyFile> OpenFile(const std::string& Name) override {
-        std::unique_ptr<ReadOnlyFile> stream = RemovalFolder::OpenFile(Name);
-        Opened.push_back(stream.get());
-        return stream;
+    int StatAside(const std::string& Name, struct stat& Status) override {
+        RunOnce(BeforeNameChecks);
+        return RemovalFolder::StatAside(Name, Status);
     }
-    int MoveEntry(const std::string& From, const std::string& To) override {
+    std::unique_ptr<ReadOnlyFile> OpenFile(const std::string& Name) override {
+        std::unique_ptr<ReadOnlyFile> file = RemovalFolder::OpenFile(Name);
+        Opened.push_back(file.get());
+        return file;
+    }
+    int MoveAside(const std::string& Name) override {
         RunOnce(BeforeFinalCheck);
-        Moves.emplace_back(From, To);
-        const int error = RemovalFolder::MoveEntry(From, To);
+        const int error = RemovalFolder::MoveAside(Name);
+        Moves.emplace_back(Name, AsidePath(Name));
         if (error == 0 && !m_copyMoved) {
             m_copyMoved = true;
             RunOnce(AfterCopyMoved);
         }
         return error;
     }
-    int RemoveEntry(const std::string& Name) override {
+    int RemoveAside(const std::string& Name) override {
         RunOnce(BeforeUnlink);
-        return RemovalFolder::RemoveEntry(Name);
+        return RemovalFolder::RemoveAside(Name);
+    }
+    PutBackResult PutBack(const std::string& Name) override {
+        const PutBackResult back = RemovalFolder::PutBack(Name);
+        Moves.emplace_back(AsidePath(Name), back.Name);
+        return back;
     }
     bool LeasesProveUnchanged() const override {
         return LeasesProve.value_or(RemovalFolder::LeasesProveUnchanged());

@@ -6,6 +6,8 @@
 #include "FolderChangedError.h"
 #include "FolderPath.h"
 
+#include <QStringList>
+
 #include <cerrno>
 
 namespace {
@@ -106,9 +108,9 @@ QString OutcomeLineUnderOwnName(const RemovalOutcome& Outcome, const std::string
         return Kept(Name, QStringLiteral("contenu différent de ") + DisplayText(KeptName));
     case RemovalResult::ChangedDuringCheck:
         return Kept(Name, QStringLiteral("modifié pendant la vérification"));
-    case RemovalResult::NoSafeMove:
-        return Kept(Name, QStringLiteral("ce système de fichiers ne permet pas de le mettre de "
-                                         "côté sans risque avant de le supprimer"));
+    case RemovalResult::TargetOfLink:
+        return Kept(Name, QStringLiteral("le lien symbolique ") + DisplayText(Outcome.LinkName) +
+                              QStringLiteral(" mène à lui"));
     case RemovalResult::MoveFailed:
     case RemovalResult::UnlinkFailed:
         return Failed(Name, Reason(Outcome.ErrorCode));
@@ -123,8 +125,47 @@ QString RemovalOutcomeLine(const RemovalOutcome& Outcome, const std::string& Nam
     QString line = OutcomeLineUnderOwnName(Outcome, Name, KeptName);
     if (Outcome.StaysAs.empty())
         return line;
+    if (Outcome.StaysAside)
+        return line + QStringLiteral(", resté dans ") + DisplayText(Outcome.StaysAs) +
+               QStringLiteral(" : ce système de fichiers ne permet pas de le remettre dans le "
+                              "dossier sans risque d'écraser un autre fichier");
     return line + QStringLiteral(", renommé ") + DisplayText(Outcome.StaysAs) +
            QStringLiteral(" car son nom a été repris entre-temps");
+}
+
+namespace {
+
+// The first few names, and how many more.
+QString NameList(const QStringList& Names) {
+    constexpr int kShown = 5;
+    QString list = Names.mid(0, kShown).join(QStringLiteral(", "));
+    if (Names.size() > kShown)
+        list += QStringLiteral(" et %1 autres").arg(Names.size() - kShown);
+    return list;
+}
+
+} // namespace
+
+QString RecoveredFilesText(const std::vector<RecoveredFile>& Files) {
+    QStringList back, stayed;
+    for (const RecoveredFile& file : Files) {
+        if (file.Error == 0)
+            back << DisplayText(file.Now);
+        else
+            stayed << DisplayText(file.Was) + QStringLiteral(" (") + Reason(file.Error) +
+                          QLatin1Char(')');
+    }
+    QString text =
+        Files.size() == 1
+            ? QStringLiteral("Une suppression interrompue avait mis un fichier de côté.")
+            : QStringLiteral("Une suppression interrompue avait mis %1 fichiers de côté.")
+                  .arg(Files.size());
+    if (!back.isEmpty())
+        text += QStringLiteral(" Remis dans le dossier : ") + NameList(back) + QLatin1Char('.');
+    if (!stayed.isEmpty())
+        text += QStringLiteral(" Impossible à remettre, resté à l'écart : ") + NameList(stayed) +
+                QLatin1Char('.');
+    return text;
 }
 
 std::string FrenchErrorReason(int ErrorCode) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "LeftoverRecovery.h"
 #include "RemovalOutcome.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class FileError;
 class FolderChangedError;
@@ -34,6 +36,8 @@ QString DoneText();
 // to say (removed, or already gone).
 QString RemovalOutcomeLine(const RemovalOutcome& Outcome, const std::string& Name,
                            const std::string& KeptName);
+// What a pass put back of what an interrupted removal had set aside, for a box after the pass.
+QString RecoveredFilesText(const std::vector<RecoveredFile>& Files);
 
 // The French sentence that explains an errno value or a cause of ErrorCodes.h.
 std::string FrenchErrorReason(int ErrorCode);

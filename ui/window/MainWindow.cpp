@@ -6,6 +6,7 @@
 #include "RemovalFolder.h"
 #include "ScanPlan.h"
 #include "UserDialogs.h"
+#include "UserTexts.h"
 
 #include <QCloseEvent>
 #include <QPushButton>
@@ -40,9 +41,9 @@ MainWindow::~MainWindow() {
     m_services.Progress->Hide();
 }
 
-void MainWindow::BeginPass() {
+void MainWindow::BeginPass(Pass Which) {
     // Refused while a pass runs: no pass may go on with a scan another run replaced.
-    m_passRunning = true;
+    m_pass = Which;
     m_scanButton->setEnabled(false);
 }
 
@@ -55,7 +56,7 @@ void MainWindow::SettlePass() {
 
 void MainWindow::EndPass() {
     m_scanButton->setEnabled(true);
-    m_passRunning = false;
+    m_pass = Pass::None;
     emit PassEnded();
     if (m_closeRequested)
         QTimer::singleShot(0, this, &QWidget::close);
@@ -66,14 +67,29 @@ void MainWindow::ShowErrorBox(const std::exception_ptr& Error) {
     m_services.Dialogs->ShowError(this, ErrorBoxText(Error));
 }
 
+void MainWindow::ShowRecoveredBox(const std::vector<RecoveredFile>& Recovered) {
+    if (Recovered.empty())
+        return;
+    AskForAttentionWhenInactive();
+    m_services.Dialogs->ShowInformation(this, RecoveredFilesText(Recovered));
+}
+
 void MainWindow::AskForAttentionWhenInactive() {
     if (!isActiveWindow())
         m_services.Dialogs->AskForAttention(this);
 }
 
 void MainWindow::closeEvent(QCloseEvent* Event) {
-    // A running pass finishes first, with the window still shown; the close is remembered.
-    if (m_passRunning) {
+    // A scan only reads, and nothing of it outlives the run: the window goes at once, and the
+    // program ends without waiting for a read that may never return (RunUntilClosed).
+    if (m_pass == Pass::Scan) {
+        m_closedDuringScan = true;
+        SettlePass();
+        QWidget::closeEvent(Event);
+        return;
+    }
+    // A removal finishes first, with the window still shown; the close is remembered.
+    if (m_pass == Pass::Removal) {
         m_closeRequested = true;
         Event->ignore();
         return;

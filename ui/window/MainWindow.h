@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BusyCursor.h"
+#include "LeftoverRecovery.h"
 #include "LogWriter.h"
 #include "PassInbox.h"
 #include "PassThread.h"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class DigestReport;
 class FolderLister;
@@ -59,7 +61,8 @@ public:
     const std::string& ChosenFolder() const { return m_chosenFolder; }
     // What the last scan found, also when it stopped at a file; null before any scan.
     std::shared_ptr<const ScanResult> LastScan() const { return m_lastScan; }
-    bool PassRunning() const { return m_passRunning; }
+    bool PassRunning() const { return m_pass != Pass::None; }
+    bool ScanRunning() const { return m_pass == Pass::Scan; }
 
 public slots:
     // Asks for a folder and scans it, or the folder chosen before when the picker is cancelled.
@@ -75,13 +78,17 @@ protected:
     void closeEvent(QCloseEvent* Event) override;
 
 private:
+    enum class Pass { None, Scan, Removal };
+
     void CreateControls();
     // Buttons, cursor and task bar while a pass runs; the second click is refused.
-    void BeginPass();
+    void BeginPass(Pass Which);
     // Hands the log its last lines and gives the cursor and the task bar back, before any box.
     void SettlePass();
     void EndPass();
     void ShowErrorBox(const std::exception_ptr& Error);
+    // What a pass put back of an interrupted removal, when it did.
+    void ShowRecoveredBox(const std::vector<RecoveredFile>& Recovered);
     // A box about to open behind another window would go unseen: the task bar entry asks for
     // the user instead.
     void AskForAttentionWhenInactive();
@@ -103,8 +110,10 @@ private:
     std::shared_ptr<const ScanResult> m_lastScan;
     std::shared_ptr<RemovalLog> m_removalLog;
 
-    bool m_passRunning = false;
+    Pass m_pass = Pass::None;
     bool m_closeRequested = false;
+    // Closed during a scan: what the scan still reports is dropped.
+    bool m_closedDuringScan = false;
     std::optional<BusyCursor> m_busyCursor;
     std::optional<TaskbarProgressScope> m_progressShown;
 

@@ -55,9 +55,9 @@ private:
 } // namespace
 
 void MainWindow::RemoveDuplicates() {
-    if (m_passRunning)
+    if (PassRunning())
         return;
-    BeginPass();
+    BeginPass(Pass::Removal);
     if (m_chosenFolder.empty()) {
         m_services.Dialogs->ShowInformation(this, NoFolderChosenText());
         EndPass();
@@ -85,6 +85,7 @@ void MainWindow::RemoveDuplicates() {
                         std::make_shared<RemovalLog>(std::make_shared<ShownNames>(scan))});
             RemovalEventsToWindow events(inbox, *scan);
             pass.Run(events);
+            finished.Recovered = pass.Recovered();
         } catch (...) {
             finished.Failure = std::current_exception();
         }
@@ -120,5 +121,6 @@ void MainWindow::OnRemovalEvent(RemovalEvent& Event) {
         m_services.Dialogs->ShowInformation(this, DoneText());
         m_removeButton->setEnabled(true);
     }
+    ShowRecoveredBox(Event.Recovered);
     EndPass();
 }

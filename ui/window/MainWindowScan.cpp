@@ -27,9 +27,9 @@ private:
 } // namespace
 
 void MainWindow::ScanFolder() {
-    if (m_passRunning)
+    if (PassRunning())
         return;
-    BeginPass();
+    BeginPass(Pass::Scan);
     m_removeButton->setEnabled(false);
     try {
         if (const std::optional<std::string> chosen = m_services.Dialogs->PickFolder(this))
@@ -68,6 +68,11 @@ void MainWindow::ScanFolder() {
 }
 
 void MainWindow::OnScanEvent(ScanEvent& Event) {
+    if (m_closedDuringScan) {
+        if (Event.What == ScanEvent::Kind::Finished)
+            EndPass();
+        return;
+    }
     switch (Event.What) {
     case ScanEvent::Kind::Reading:
         // The log keeps what it held when the folder lists nothing.
@@ -94,5 +99,7 @@ void MainWindow::OnScanEvent(ScanEvent& Event) {
         ShowErrorBox(Event.Failure);
     else
         m_removeButton->setEnabled(true);
+    if (Event.Result)
+        ShowRecoveredBox(Event.Result->Recovered);
     EndPass();
 }

@@ -2,6 +2,8 @@
 
 // What the passes' threads tell the window, one event at a time.
 
+#include "LeftoverRecovery.h"
+
 #include <QString>
 
 #include <cstddef>
@@ -9,6 +11,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 class DigestReport;
 class RemovalLog;
@@ -39,6 +42,7 @@ struct RemovalEvent {
     // Attempted: attempts made so far, and the line that tells the outcome of the last one.
     int64_t AttemptsMade = 0;
     QString OutcomeLine{};
-    // Finished: why the pass stopped, if it did not run to its end.
+    // Finished: why the pass stopped, if it did not run to its end, and what it put back first.
     std::exception_ptr Failure{};
+    std::vector<RecoveredFile> Recovered{};
 };

@@ -1,4 +1,4 @@
-#include "LeaseTrust.h"
+#include "LocalFileSystems.h"
 
 #include <sys/vfs.h>
 
@@ -29,14 +29,14 @@ constexpr uint64_t kLocalFileSystems[] = {
 
 } // namespace
 
-bool LeasesSeeEveryWriter(uint64_t FileSystemType) {
+bool IsLocalFileSystem(uint64_t FileSystemType) {
     return std::find(std::begin(kLocalFileSystems), std::end(kLocalFileSystems), FileSystemType) !=
            std::end(kLocalFileSystems);
 }
 
-bool LeasesSeeEveryWriterOn(int FolderFd) {
+bool IsLocalFileSystemOf(int Fd) {
     struct statfs status {};
-    if (fstatfs(FolderFd, &status) != 0)
+    if (fstatfs(Fd, &status) != 0)
         return false;
-    return LeasesSeeEveryWriter(static_cast<uint64_t>(status.f_type));
+    return IsLocalFileSystem(static_cast<uint64_t>(status.f_type));
 }

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A file that an interrupted removal had set aside, and what became of it.
+struct RecoveredFile {
+    std::string Was; // where it was, as seen from the folder
+    std::string Now; // the visible name it has again; empty when it could not be put back
+    int Error = 0;   // why it could not be
+};
+
+// Puts back, in the folder open as FolderFd, what interrupted removals left: every file in a
+// pass's subfolder goes back under its own name or a visible one (never replacing an entry),
+// the emptied subfolder goes, and files that earlier versions left under a hidden name get a
+// visible one. Nothing is deleted. Leftovers of a pass still at work are left alone: its
+// subfolder is locked; where locks may not reach other machines, anything changed in the last
+// few minutes is left too.
+std::vector<RecoveredFile> RecoverLeftovers(int FolderFd);

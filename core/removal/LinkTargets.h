@@ -1,0 +1,24 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The files that the symbolic links listed in a folder lead to: a surplus copy among them stays,
+// or the link would be left dangling.
+class LinkTargets {
+public:
+    LinkTargets() = default;
+    // Looks, in the folder open as FolderFd, at each of Names that is a symbolic link now.
+    LinkTargets(int FolderFd, const std::vector<std::string>& Names);
+
+    // The listed link, other than the entry itself, that leads to the entry whose own status
+    // (links not followed) is Entry, directly or at the end of its chain; empty when none.
+    std::string LinkTo(const std::string& Name, const struct stat& Entry) const;
+
+private:
+    std::multimap<std::pair<dev_t, ino_t>, std::string> m_linkOf;
+};

@@ -1,0 +1,71 @@
+#include "PutBack.h"
+
+#include "AsideNames.h"
+#include "LocalFileSystems.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+namespace {
+
+// Past this many taken names the file stays where it is; the caller says where.
+constexpr long kMostKeptNames = 1000000;
+
+bool SameEntry(int LeftFd, const std::string& Left, int RightFd, const std::string& Right) {
+    struct stat left {
+    }, right{};
+    return fstatat(LeftFd, Left.c_str(), &left, AT_SYMLINK_NOFOLLOW) == 0 &&
+           fstatat(RightFd, Right.c_str(), &right, AT_SYMLINK_NOFOLLOW) == 0 &&
+           left.st_dev == right.st_dev && left.st_ino == right.st_ino;
+}
+
+bool LinksRefused(int Error) {
+    return Error == EPERM || Error == EOPNOTSUPP || Error == ENOSYS || Error == EMLINK;
+}
+
+} // namespace
+
+int MoveWithoutReplacing(int FromFd, const std::string& From, int ToFd, const std::string& To) {
+    if (linkat(FromFd, From.c_str(), ToFd, To.c_str(), 0) == 0) {
+        // Should the old name stay, the file is back all the same: a later pass finds the same
+        // file under both names and drops the hidden one.
+        unlinkat(FromFd, From.c_str(), 0);
+        return 0;
+    }
+    const int error = errno;
+    if (error == EEXIST) {
+        // A link made just before a crash: the file is under both names already.
+        if (!SameEntry(FromFd, From, ToFd, To))
+            return EEXIST;
+        unlinkat(FromFd, From.c_str(), 0);
+        return 0;
+    }
+    if (!LinksRefused(error) || !IsLocalFileSystemOf(ToFd))
+        return error;
+    // Through syscall(): older C libraries have no wrapper.
+    const long moved = syscall(SYS_renameat2, FromFd, From.c_str(), ToFd, To.c_str(),
+                               static_cast<unsigned>(RENAME_NOREPLACE));
+    return moved == 0 ? 0 : errno;
+}
+
+PutBackResult PutBackVisible(int FromFd, const std::string& From, int FolderFd,
+                             const std::string& Name) {
+    int error = MoveWithoutReplacing(FromFd, From, FolderFd, Name);
+    if (error != EEXIST)
+        return {error, error == 0 ? Name : std::string()};
+    for (long counter = 1; counter <= kMostKeptNames; ++counter) {
+        const std::string kept = KeptCopyName(Name, counter);
+        error = MoveWithoutReplacing(FromFd, From, FolderFd, kept);
+        if (error != EEXIST)
+            return {error, error == 0 ? kept : std::string()};
+    }
+    return {EEXIST, {}};
+}

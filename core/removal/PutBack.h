@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+// Moves the file From (in the folder open as FromFd) to To (in the folder open as ToFd), never
+// replacing an entry: a hard link, then the old name removed, since a link fails where the name
+// exists on every server. Where links are refused and the file system is local, a rename asked
+// not to replace. Returns 0, EEXIST when To is taken, or the errno of the failure; the file then
+// stays as From.
+int MoveWithoutReplacing(int FromFd, const std::string& From, int ToFd, const std::string& To);
+
+struct PutBackResult {
+    int Error = 0;    // 0: the file is back in the folder
+    std::string Name; // the name it has there
+};
+
+// Gives the file From a visible name in the folder open as FolderFd: Name, or while that is
+// taken, "Name (conservé N)" with the first N whose name is free.
+PutBackResult PutBackVisible(int FromFd, const std::string& From, int FolderFd,
+                             const std::string& Name);

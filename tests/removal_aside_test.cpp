@@ -1,0 +1,416 @@
+// Where a copy waits for its last checks, and how it comes back: the pass's own subfolder, the
+// way back that never replaces a file, file systems that refuse or ignore rename flags or refuse
+// links (through a FUSE file system of the tests' own), the recovery of what an interrupted pass
+// left, and links of the folder.
+#include "AsideNames.h"
+#include "DuplicateRemover.h"
+#include "FolderScan.h"
+#include "LeftoverRecovery.h"
+#include "RemovalObserver.h"
+#include "RemovalPass.h"
+#include "ScanObserver.h"
+#include "ScanPlan.h"
+
+#include "FuseMount.h"
+#include "HookedFolder.h"
+#include "OutcomePrinter.h"
+#include "SortedLister.h"
+#include "TempFolder.h"
+
+#include "CaseNames.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+struct Silent : ScanObserver {
+    void Reading(size_t, const std::string&, size_t) override {}
+};
+
+struct FixedProbe : StorageProbe {
+    bool IsRotational(int) override { return false; }
+};
+
+ScanResult Scan(const std::string& Folder) {
+    SortedLister lister;
+    FixedProbe storage;
+    Silent silent;
+    return FolderScan(lister, storage).Run(Folder, silent);
+}
+
+// The outcome of every attempt a pass made, by the copy's name, and what it put back first.
+struct PassRecord : RemovalObserver {
+    const ScanResult* scan = nullptr;
+    std::vector<std::pair<std::string, RemovalOutcome>> outcomes;
+    void Attempted(int64_t, const RemovalOrder::Attempt& Attempt,
+                   const RemovalOutcome& Outcome) override {
+        outcomes.emplace_back(scan->Names[Attempt.Copy], Outcome);
+    }
+    void Skipped(int64_t) override {}
+};
+
+PassRecord ScanAndRemove(const std::string& Folder) {
+    const ScanResult scan = Scan(Folder);
+    EXPECT_TRUE(scan.Complete());
+    RemovalFolder folder(Folder);
+    RemovalPass pass(scan, folder);
+    PassRecord record;
+    record.scan = &scan;
+    pass.Run(record);
+    record.scan = nullptr;
+    return record;
+}
+
+Files VisibleFilesIn(const std::string& Folder) {
+    Files visible;
+    for (const auto& [name, content] : FilesIn(Folder))
+        if (name[0] != '.')
+            visible[name] = content;
+    return visible;
+}
+
+std::vector<std::string> HiddenEntries(const std::string& Folder) {
+    std::vector<std::string> hidden;
+    for (const std::string& name : AllNamesIn(Folder))
+        if (name[0] == '.')
+            hidden.push_back(name);
+    return hidden;
+}
+
+// A backing folder and the FUSE file system over it, with the behaviours Options name.
+struct MountedFolder {
+    TempFolder root;
+    std::string backing = root / "backing";
+    std::string path = root / "mount";
+    std::unique_ptr<FuseMount> mount;
+
+    explicit MountedFolder(const std::vector<std::string>& Options) {
+        mkdir(backing.c_str(), 0755);
+        mkdir(path.c_str(), 0755);
+        mount = std::make_unique<FuseMount>(backing, path, Options);
+    }
+    std::string Write(const std::string& Name, const std::string& Content) const {
+        const std::string file = path + "/" + Name;
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        EXPECT_GE(fd, 0) << file;
+        EXPECT_EQ(write(fd, Content.data(), Content.size()), static_cast<ssize_t>(Content.size()));
+        close(fd);
+        return file;
+    }
+};
+
+// Behaviours of the servers users keep their photos on.
+const std::vector<std::string> kFileSystems[] = {
+    {"--refuse-rename-flags"},                  // NFS, sshfs, many FUSE servers
+    {"--ignore-rename-flags"},                  // a server that sends renames as "replace"
+    {"--refuse-rename-flags", "--refuse-links"} // neither flags nor links
+};
+
+std::string Describe(const std::vector<std::string>& Options) {
+    std::string text;
+    for (const std::string& option : Options)
+        text += option + " ";
+    return text;
+}
+
+TEST(RemovalAside, SurplusCopiesGoOnFileSystemsThatRefuseOrIgnoreRenameFlags) {
+    for (const std::vector<std::string>& options : kFileSystems) {
+        MountedFolder folder(options);
+        SKIP_UNLESS_MOUNTED(*folder.mount);
+        for (const char* name : {"A", "B", "C"})
+            folder.Write(name, "same");
+        folder.Write("D", "other");
+        const PassRecord record = ScanAndRemove(folder.path);
+        EXPECT_EQ(FilesIn(folder.path), (Files{{"A", "same"}, {"D", "other"}}))
+            << Describe(options);
+        EXPECT_EQ(HiddenEntries(folder.path), std::vector<std::string>{}) << Describe(options);
+        ASSERT_EQ(record.outcomes.size(), 2u) << Describe(options);
+        for (const auto& [name, outcome] : record.outcomes)
+            EXPECT_EQ(outcome, RemovalOutcome{RemovalResult::Removed}) << Describe(options) << name;
+    }
+}
+
+// After the copy is set aside, another client saves a new file under its name and the kept file
+// changes: the copy goes back under a visible name, and the new file stays as it was saved,
+// whatever the server does with rename flags.
+TEST(RemovalAside, PutBackNeverReplacesAFileSavedUnderTheCopysName) {
+    for (const std::vector<std::string>& options : kFileSystems) {
+        MountedFolder folder(options);
+        SKIP_UNLESS_MOUNTED(*folder.mount);
+        folder.Write("A", "same");
+        folder.Write("B", "same");
+        // Without leases: the kept file is rewritten from this very process.
+        HookedFolder hooked(folder.path, LeaseRequest::Skip);
+        hooked.AfterCopyMoved = [&] {
+            folder.Write("B", "saved by another client");
+            folder.Write("A", "sama");
+        };
+        const RemovalOutcome outcome = DuplicateRemover(hooked).Attempt("B", "A");
+        EXPECT_EQ(outcome.Result, RemovalResult::ChangedDuringCheck) << Describe(options);
+        const bool linksRefused = options.size() == 2;
+        if (linksRefused) {
+            // No way back is safe here: the copy stays aside, and the outcome says where.
+            EXPECT_EQ(outcome.StaysAs, hooked.AsidePath("B"));
+            EXPECT_TRUE(outcome.StaysAside);
+            EXPECT_EQ(ReadWholeFile(folder.path + "/" + hooked.AsidePath("B")), "same");
+            EXPECT_EQ(FilesIn(folder.path),
+                      (Files{{"A", "sama"}, {"B", "saved by another client"}}));
+        } else {
+            EXPECT_EQ(outcome.StaysAs, "B (conservé 1)") << Describe(options);
+            EXPECT_FALSE(outcome.StaysAside) << Describe(options);
+            EXPECT_EQ(FilesIn(folder.path), (Files{{"A", "sama"},
+                                                   {"B", "saved by another client"},
+                                                   {"B (conservé 1)", "same"}}))
+                << Describe(options);
+        }
+    }
+}
+
+TEST(RemovalAside, PutBackGoesOnPastAHundredTakenNames) {
+    TempFolder folder;
+    folder.Write("A", "same");
+    folder.Write("B.jpg", "same");
+    {
+        HookedFolder hooked(folder.Path(), LeaseRequest::Skip);
+        hooked.AfterCopyMoved = [&] {
+            folder.Write("B.jpg", "new");
+            for (int counter = 1; counter <= 150; ++counter)
+                folder.Write("B (conservé " + std::to_string(counter) + ").jpg", "taken");
+            folder.Write("A", "sama");
+        };
+        EXPECT_EQ(DuplicateRemover(hooked).Attempt("B.jpg", "A"),
+                  (RemovalOutcome{RemovalResult::ChangedDuringCheck, 0, "B (conservé 151).jpg"}));
+    }
+    // The pass's subfolder went with the pass, empty.
+    EXPECT_EQ(ReadWholeFile(folder / "B (conservé 151).jpg"), "same");
+    EXPECT_EQ(HiddenEntries(folder.Path()), std::vector<std::string>{});
+}
+
+// A process of its own that holds an exclusive lock on a folder until destroyed, as a pass at
+// work holds its subfolder.
+class LockHolder {
+public:
+    explicit LockHolder(const std::string& Folder) {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(m_release) != 0)
+            throw std::runtime_error("pipe failed");
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(ready[0]);
+            close(m_release[1]);
+            const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY);
+            const char locked = fd >= 0 && flock(fd, LOCK_EX) == 0 ? 'y' : 'n';
+            (void)!write(ready[1], &locked, 1);
+            char ignored;
+            (void)!read(m_release[0], &ignored, 1);
+            _exit(0);
+        }
+        close(ready[1]);
+        close(m_release[0]);
+        char locked = 'n';
+        (void)!read(ready[0], &locked, 1);
+        close(ready[0]);
+        m_locked = locked == 'y';
+    }
+    ~LockHolder() {
+        close(m_release[1]);
+        waitpid(m_pid, nullptr, 0);
+    }
+    bool Locked() const { return m_locked; }
+
+private:
+    pid_t m_pid = -1;
+    int m_release[2] = {-1, -1};
+    bool m_locked = false;
+};
+
+// What a pass killed between its move and its unlink leaves: its subfolder, holding the copy
+// under its own name.
+std::string LeavePassFolder(const std::string& Folder, const Files& Inside) {
+    const std::string name = PassFolderName();
+    mkdir((Folder + "/" + name).c_str(), 0700);
+    for (const auto& [file, content] : Inside) {
+        const std::string path = Folder + "/" + name + "/" + file;
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+        close(fd);
+    }
+    return name;
+}
+
+struct Leftover {
+    const char* what;
+    // Makes the leftovers in the folder; the returned value keeps what must live during the scan.
+    std::function<std::shared_ptr<void>(TempFolder&)> leave;
+    Files expectedFiles;                  // visible files after the scan
+    std::vector<std::string> expectedNow; // the names the scan reports putting back
+    bool hiddenStays;
+};
+
+void PrintTo(const Leftover& Case, std::ostream* Out) {
+    *Out << Case.what;
+}
+
+class Recovery : public ::testing::TestWithParam<Leftover> {};
+
+TEST_P(Recovery, TheScanPutsBackWhatAnInterruptedPassLeftAndListsIt) {
+    const Leftover& tested = GetParam();
+    TempFolder folder;
+    folder.Write("A", "same");
+    const std::shared_ptr<void> keep = tested.leave(folder);
+    const ScanResult result = Scan(folder.Path());
+    ASSERT_TRUE(result.Complete());
+    std::vector<std::string> now;
+    for (const RecoveredFile& file : result.Recovered) {
+        EXPECT_EQ(file.Error, 0) << file.Was;
+        now.push_back(file.Now);
+    }
+    EXPECT_EQ(now, tested.expectedNow);
+    EXPECT_EQ(VisibleFilesIn(folder.Path()), tested.expectedFiles);
+    EXPECT_EQ(HiddenEntries(folder.Path()).empty(), !tested.hiddenStays);
+    // What was put back is listed and digested like any other file.
+    std::vector<std::string> visible;
+    for (const auto& [name, content] : tested.expectedFiles)
+        visible.push_back(name);
+    EXPECT_EQ(result.Names, visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BeforeTheListing, Recovery,
+    ::testing::Values(
+        Leftover{"copy under its own name",
+                 [](TempFolder& f) {
+                     LeavePassFolder(f.Path(), {{"B", "unique"}});
+                     return nullptr;
+                 },
+                 {{"A", "same"}, {"B", "unique"}},
+                 {"B"},
+                 false},
+        Leftover{"copy whose name was taken since",
+                 [](TempFolder& f) {
+                     LeavePassFolder(f.Path(), {{"B", "unique"}});
+                     f.Write("B", "new");
+                     return nullptr;
+                 },
+                 {{"A", "same"}, {"B", "new"}, {"B (conservé 1)", "unique"}},
+                 {"B (conservé 1)"},
+                 false},
+        Leftover{"copy linked back just before the crash",
+                 [](TempFolder& f) {
+                     const std::string aside = LeavePassFolder(f.Path(), {{"B", "unique"}});
+                     EXPECT_EQ(link((f / aside + "/B").c_str(), (f / "B").c_str()), 0);
+                     return nullptr;
+                 },
+                 {{"A", "same"}, {"B", "unique"}},
+                 {"B"},
+                 false},
+        Leftover{"subfolder of a pass still at work",
+                 [](TempFolder& f) {
+                     const std::string aside = LeavePassFolder(f.Path(), {{"B", "unique"}});
+                     auto holder = std::make_shared<LockHolder>(f / aside);
+                     EXPECT_TRUE(holder->Locked());
+                     return std::static_pointer_cast<void>(holder);
+                 },
+                 {{"A", "same"}},
+                 {},
+                 true},
+        Leftover{"hidden name of an earlier version whose process is gone",
+                 [](TempFolder& f) {
+                     // No process has this number: the highest there can be is 2^22.
+                     f.Write(".vostrane-doublon-vérifié-99999999-1-00FF", "unique");
+                     return nullptr;
+                 },
+                 {{"A", "same"}, {"vostrane-récupéré-99999999-1-00FF", "unique"}},
+                 {"vostrane-récupéré-99999999-1-00FF"},
+                 false},
+        Leftover{"hidden name of an earlier version still at work",
+                 [](TempFolder& f) {
+                     f.Write(".vostrane-doublon-vérifié-" + std::to_string(getpid()) + "-1-00FF",
+                             "unique");
+                     return nullptr;
+                 },
+                 {{"A", "same"}},
+                 {},
+                 true}),
+    CaseName());
+
+// Where locks may not reach the other machines, a subfolder that changed lately is another
+// pass's at work; once quiet for a few minutes, it is an interrupted pass's.
+TEST(RecoveryAcrossMachines, WaitsUntilTheSubfolderHasBeenQuietForAWhile) {
+    MountedFolder folder({});
+    SKIP_UNLESS_MOUNTED(*folder.mount);
+    folder.Write("A", "same");
+    const std::string aside = LeavePassFolder(folder.path, {{"B", "unique"}});
+    EXPECT_TRUE(Scan(folder.path).Recovered.empty());
+    EXPECT_EQ(FilesIn(folder.path), (Files{{"A", "same"}}));
+
+    const timespec tenMinutesAgo = {time(nullptr) - 600, 0};
+    const timespec times[2] = {tenMinutesAgo, tenMinutesAgo};
+    ASSERT_EQ(utimensat(AT_FDCWD, (folder.path + "/" + aside).c_str(), times, 0), 0);
+    const ScanResult result = Scan(folder.path);
+    ASSERT_EQ(result.Recovered.size(), 1u);
+    EXPECT_EQ(result.Recovered[0].Now, "B");
+    EXPECT_EQ(FilesIn(folder.path), (Files{{"A", "same"}, {"B", "unique"}}));
+    EXPECT_EQ(HiddenEntries(folder.path), std::vector<std::string>{});
+}
+
+TEST(RecoveryAcrossMachines, WhatCannotGoBackStaysAndSaysWhy) {
+    MountedFolder folder({"--refuse-rename-flags", "--refuse-links"});
+    SKIP_UNLESS_MOUNTED(*folder.mount);
+    const std::string aside = LeavePassFolder(folder.path, {{"B", "unique"}});
+    const timespec old[2] = {{time(nullptr) - 600, 0}, {time(nullptr) - 600, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (folder.path + "/" + aside).c_str(), old, 0), 0);
+    const std::vector<RecoveredFile> recovered = Scan(folder.path).Recovered;
+    ASSERT_EQ(recovered.size(), 1u);
+    EXPECT_EQ(recovered[0].Was, aside + "/B");
+    EXPECT_EQ(recovered[0].Error, EPERM);
+    EXPECT_EQ(ReadWholeFile(folder.path + "/" + aside + "/B"), "unique");
+}
+
+TEST(RemovalLinks, ACopyThatALinkOfTheFolderLeadsToStays) {
+    TempFolder folder;
+    folder.Write("A", "same");
+    folder.Write("B", "same");
+    ASSERT_EQ(symlink("B", (folder / "L").c_str()), 0);
+    const PassRecord record = ScanAndRemove(folder.Path());
+    // B stays for L's sake; L, itself a surplus copy, goes, which takes no content.
+    ASSERT_EQ(record.outcomes.size(), 4u);
+    const RemovalOutcome linked{RemovalResult::TargetOfLink, 0, {}, false, "L"};
+    EXPECT_EQ(record.outcomes[0], std::make_pair(std::string("B"), linked));
+    EXPECT_EQ(record.outcomes[1],
+              std::make_pair(std::string("L"), RemovalOutcome{RemovalResult::Removed}));
+    EXPECT_EQ(FilesIn(folder.Path()), (Files{{"A", "same"}, {"B", "same"}}));
+    EXPECT_FALSE(Exists(folder / "L"));
+}
+
+TEST(RemovalLinks, ARelativeLinkThatIsASurplusCopyGoesAndItsTargetStays) {
+    TempFolder folder;
+    folder.Write("A", "same");
+    mkdir((folder / "elsewhere").c_str(), 0755);
+    folder.Write("elsewhere/original", "same");
+    ASSERT_EQ(symlink("elsewhere/original", (folder / "B").c_str()), 0);
+    const PassRecord record = ScanAndRemove(folder.Path());
+    ASSERT_EQ(record.outcomes.size(), 1u);
+    EXPECT_EQ(record.outcomes[0].second, RemovalOutcome{RemovalResult::Removed});
+    EXPECT_FALSE(Exists(folder / "B"));
+    EXPECT_EQ(ReadWholeFile(folder / "elsewhere/original"), "same");
+    EXPECT_EQ(HiddenEntries(folder.Path()), std::vector<std::string>{});
+}
+
+} // namespace
