@@ -36,6 +36,9 @@ void MainWindow::CreateControls() {
     m_removeButton = new QPushButton(RemoveButtonCaption(), m_panel);
     m_removeButton->setObjectName(QStringLiteral("Button2"));
     m_removeButton->setGeometry(568, 72, 401, 33);
+    // Enter presses the focused button, as Space does.
+    m_scanButton->setAutoDefault(true);
+    m_removeButton->setAutoDefault(true);
 
     // Never wraps; Tab moves the focus on.
     m_logPane = new TextPane(this);
