@@ -3,6 +3,7 @@
 #include "TextPane.h"
 #include "WindowPlacement.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
@@ -130,6 +131,25 @@ TEST_F(Layout, EnterInTheLogBreaksTheLineAndPressesNoButton) {
     EXPECT_EQ(QApplication::focusWidget(), form.LogPane());
     EXPECT_EQ(harness.Dialogs.PickerShown, 0);
     EXPECT_TRUE(harness.Dialogs.Information.isEmpty());
+}
+
+TEST_F(Layout, ScreenReadersMeetAFrameNamedByItsTitleTheButtonsAndTheLog) {
+    const auto accessible = [](QWidget* Widget) {
+        return QAccessible::queryAccessibleInterface(Widget);
+    };
+    ASSERT_NE(accessible(&form), nullptr);
+    EXPECT_EQ(accessible(&form)->role(), QAccessible::Window);
+    EXPECT_EQ(accessible(&form)->text(QAccessible::Name), QStringLiteral("Vostrane"));
+    for (QPushButton* button : {form.ScanButton(), form.RemoveButton()}) {
+        EXPECT_EQ(accessible(button)->role(), QAccessible::Button);
+        EXPECT_EQ(accessible(button)->text(QAccessible::Name), button->text());
+    }
+    QAccessibleInterface* log = accessible(form.LogPane());
+    EXPECT_EQ(log->role(), QAccessible::EditableText);
+    EXPECT_EQ(log->text(QAccessible::Name), QStringLiteral("Journal"));
+    EXPECT_EQ(log->text(QAccessible::Description),
+              QStringLiteral("Les fichiers lus, les fichiers de même contenu regroupés sous leur "
+                             "empreinte MD5, puis les copies supprimées"));
 }
 
 TEST_F(Layout, StateRightAfterStartUp) {
