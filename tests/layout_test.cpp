@@ -103,6 +103,7 @@ TEST_F(Layout, EnterKeypadEnterAndSpacePressTheFocusedButton) {
         {Qt::Key_Enter, Qt::KeypadModifier, "keypad Enter"},
         {Qt::Key_Space, Qt::NoModifier, "Space"},
     };
+    int presses = 0;
     for (const Key& k : keys) {
         // The scan button opens the picker; the remove button ends in a box (nothing to remove
         // in an empty folder). The key goes where the keyboard sends it: to the focus.
@@ -113,8 +114,9 @@ TEST_F(Layout, EnterKeypadEnterAndSpacePressTheFocusedButton) {
         form.RemoveButton()->setFocus();
         QTest::keyClick(static_cast<QWidget*>(nullptr), k.key, k.modifiers);
         WaitForPassEnd(form);
-        EXPECT_EQ(harness.Dialogs.PickerShown, &k - keys + 1) << k.name;
-        EXPECT_EQ(harness.Dialogs.Information.size(), &k - keys + 1) << k.name;
+        ++presses;
+        EXPECT_EQ(harness.Dialogs.PickerShown, presses) << k.name;
+        EXPECT_EQ(harness.Dialogs.Information.size(), presses) << k.name;
     }
     EXPECT_TRUE(harness.Dialogs.Errors.isEmpty());
 }
