@@ -10,3 +10,6 @@ PACKAGE_PACKAGES=(dpkg-dev debhelper lintian librsvg2-bin libgtest-dev xvfb xaut
     desktop-file-utils appstream man-db groff-base dbus-daemon)
 # The install check reads the manual page through man and groff.
 TEST_PACKAGES+=(man-db groff-base)
+# The desktop tests: the real window driven by keyboard and mouse under Xvfb, and its
+# accessibility tree read as screen readers read it (at-spi, through Debian's python3).
+TEST_PACKAGES+=(xdotool at-spi2-core python3-gi gir1.2-atspi-2.0)

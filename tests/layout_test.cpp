@@ -1,7 +1,9 @@
 #include "FormHarness.h"
+#include "TempFolder.h"
 #include "TextPane.h"
 #include "WindowPlacement.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFrame>
@@ -86,6 +88,70 @@ TEST_F(Layout, CaptionsNamesAndSettings) {
     EXPECT_NE(QApplication::focusWidget(), form.LogPane());
     EXPECT_EQ(form.ScanButton()->nextInFocusChain(), form.RemoveButton());
     EXPECT_EQ(form.RemoveButton()->nextInFocusChain(), form.LogPane());
+}
+
+TEST_F(Layout, EnterKeypadEnterAndSpacePressTheFocusedButton) {
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TempFolder folder;
+    const struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* name;
+    } keys[] = {
+        {Qt::Key_Return, Qt::NoModifier, "Enter"},
+        {Qt::Key_Enter, Qt::KeypadModifier, "keypad Enter"},
+        {Qt::Key_Space, Qt::NoModifier, "Space"},
+    };
+    int presses = 0;
+    for (const Key& k : keys) {
+        // The scan button opens the picker; the remove button ends in a box (nothing to remove
+        // in an empty folder). The key goes where the keyboard sends it: to the focus.
+        harness.Dialogs.FolderAnswers.push_back(folder.Path());
+        form.ScanButton()->setFocus();
+        QTest::keyClick(static_cast<QWidget*>(nullptr), k.key, k.modifiers);
+        WaitForPassEnd(form);
+        form.RemoveButton()->setFocus();
+        QTest::keyClick(static_cast<QWidget*>(nullptr), k.key, k.modifiers);
+        WaitForPassEnd(form);
+        ++presses;
+        EXPECT_EQ(harness.Dialogs.PickerShown, presses) << k.name;
+        EXPECT_EQ(harness.Dialogs.Information.size(), presses) << k.name;
+    }
+    EXPECT_TRUE(harness.Dialogs.Errors.isEmpty());
+}
+
+TEST_F(Layout, EnterInTheLogBreaksTheLineAndPressesNoButton) {
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.LogPane()->setPlainText(QStringLiteral("ab"));
+    form.LogPane()->SetSelection({0, 1}, {0, 1});
+    form.LogPane()->setFocus();
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+    QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(harness.Lines(), (QStringList{QStringLiteral("a"), QString(), QStringLiteral("b")}));
+    EXPECT_EQ(QApplication::focusWidget(), form.LogPane());
+    EXPECT_EQ(harness.Dialogs.PickerShown, 0);
+    EXPECT_TRUE(harness.Dialogs.Information.isEmpty());
+}
+
+TEST_F(Layout, ScreenReadersMeetAFrameNamedByItsTitleTheButtonsAndTheLog) {
+    const auto accessible = [](QWidget* Widget) {
+        return QAccessible::queryAccessibleInterface(Widget);
+    };
+    ASSERT_NE(accessible(&form), nullptr);
+    EXPECT_EQ(accessible(&form)->role(), QAccessible::Window);
+    EXPECT_EQ(accessible(&form)->text(QAccessible::Name), QStringLiteral("Vostrane"));
+    for (QPushButton* button : {form.ScanButton(), form.RemoveButton()}) {
+        EXPECT_EQ(accessible(button)->role(), QAccessible::Button);
+        EXPECT_EQ(accessible(button)->text(QAccessible::Name), button->text());
+    }
+    QAccessibleInterface* log = accessible(form.LogPane());
+    EXPECT_EQ(log->role(), QAccessible::EditableText);
+    EXPECT_EQ(log->text(QAccessible::Name), QStringLiteral("Journal"));
+    EXPECT_EQ(log->text(QAccessible::Description),
+              QStringLiteral("Les fichiers lus, les fichiers de même contenu regroupés sous leur "
+                             "empreinte MD5, puis les copies supprimées"));
 }
 
 TEST_F(Layout, StateRightAfterStartUp) {

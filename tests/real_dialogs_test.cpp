@@ -5,13 +5,19 @@
 #include "UserDialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -48,6 +54,89 @@ TEST(RealDialogs, PickerReturnsTheConfirmedFolderInFileSystemBytes) {
 
     AnswerNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     EXPECT_EQ(dialogs.PickFolder(nullptr), std::nullopt);
+}
+
+// What Qt's own file dialog recorded as its last folder, in its file under the (temporary)
+// configuration folder; a null text leaves nothing recorded.
+void RecordQtDialogLastFolder(const QString& Url) {
+    QSettings qtDialogs(QSettings::UserScope, QStringLiteral("QtProject"));
+    if (Url.isNull())
+        qtDialogs.remove(QStringLiteral("FileDialog/lastVisited"));
+    else
+        qtDialogs.setValue(QStringLiteral("FileDialog/lastVisited"), Url);
+    qtDialogs.sync();
+}
+
+// Opens the real picker, notes the folder it shows first and its title, and cancels it.
+struct PickerStart {
+    QString folder, title;
+};
+PickerStart OpenAndCancelPicker(QtDialogs& Dialogs) {
+    PickerStart start;
+    AnswerNextModal([&](QWidget* modal) {
+        auto* picker = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(picker, nullptr);
+        start = {picker->directory().absolutePath(), picker->windowTitle()};
+        picker->reject();
+    });
+    EXPECT_EQ(Dialogs.PickFolder(nullptr), std::nullopt);
+    return start;
+}
+
+TEST(RealDialogs, PickerStartsAtQtsLastFolderOrAtHomeWhenThatIsGone) {
+    TempFolder folder;
+    const QString home = QDir::homePath();
+    const std::string odd = folder / "Été #1 ?%20 100%";
+    ASSERT_EQ(mkdir(odd.c_str(), 0755), 0);
+    const std::string file = folder.Write("un fichier", "x");
+    const auto url = [](const std::string& Path) {
+        return QUrl::fromLocalFile(QString::fromStdString(Path)).toString();
+    };
+    const struct Case {
+        QString recorded;
+        QString start;
+    } cases[] = {
+        {QString(), home}, // no Qt dialog ever closed
+        {url(odd), QString::fromStdString(odd)},
+        {url(folder / "parti"), home},
+        {url(file), home},
+        {QStringLiteral("sftp://serveur/srv/images"), home}, // another program's remote folder
+        {QStringLiteral("file:"), home},
+    };
+    QtDialogs dialogs;
+    for (const Case& c : cases) {
+        RecordQtDialogLastFolder(c.recorded);
+        EXPECT_EQ(OpenAndCancelPicker(dialogs).folder, c.start) << c.recorded.toStdString();
+    }
+}
+
+TEST(RealDialogs, NextPickerStartsAtTheFolderChosenEvenWhenNamedFromItsParent) {
+    TempFolder folder;
+    const std::string chosen = folder / "Été 2025";
+    ASSERT_EQ(mkdir(chosen.c_str(), 0755), 0);
+    RecordQtDialogLastFolder(QString());
+    QtDialogs dialogs;
+    AnswerNextModal([&](QWidget* modal) {
+        auto* picker = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(picker, nullptr);
+        picker->setDirectory(QString::fromStdString(folder.Path()));
+        // Named in the parent, as a user types it: Qt's dialog keeps the parent as its last.
+        auto* name = picker->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setText(QStringLiteral("Été 2025"));
+        static_cast<QDialog*>(picker)->accept();
+    });
+    ASSERT_EQ(dialogs.PickFolder(nullptr), chosen);
+
+    // Twice: a cancelled picker leaves the start where it was.
+    const PickerStart first = OpenAndCancelPicker(dialogs);
+    const PickerStart second = OpenAndCancelPicker(dialogs);
+    EXPECT_EQ(first.folder, QString::fromStdString(chosen));
+    EXPECT_EQ(second.folder, QString::fromStdString(chosen));
+    // The title is the one Qt's dialog gives itself in directory mode.
+    QFileDialog bare;
+    bare.setFileMode(QFileDialog::Directory);
+    EXPECT_EQ(first.title, bare.windowTitle());
 }
 
 TEST(RealDialogs, BoxesCarryTheTitleTheTextAndOneOkButton) {

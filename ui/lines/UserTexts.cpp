@@ -53,6 +53,15 @@ QString RemoveButtonCaption() {
     return QStringLiteral("Supprimer les doublons du dossier");
 }
 
+QString LogPaneAccessibleName() {
+    return QStringLiteral("Journal");
+}
+
+QString LogPaneAccessibleDescription() {
+    return QStringLiteral("Les fichiers lus, les fichiers de même contenu regroupés sous leur "
+                          "empreinte MD5, puis les copies supprimées");
+}
+
 QString ReadingLine(int32_t Counter, const std::string& Name) {
     return QString::number(Counter) + QLatin1String(" Lecture de ") + DisplayText(Name);
 }

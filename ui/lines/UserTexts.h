@@ -20,6 +20,9 @@ QString WindowCaption();
 QString DescriptionCaption();
 QString ScanButtonCaption();
 QString RemoveButtonCaption();
+// What screen readers say of the log pane.
+QString LogPaneAccessibleName();
+QString LogPaneAccessibleDescription();
 
 QString ReadingLine(int32_t Counter, const std::string& Name); // "3 Lecture de NAME"
 // The report's lines and the removal attempts are computed by the log sources, which put these

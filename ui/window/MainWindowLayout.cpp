@@ -1,5 +1,6 @@
 #include "MainWindow.h"
 
+#include "MainWindowAccessible.h"
 #include "TextPane.h"
 #include "UserDialogs.h"
 #include "UserTexts.h"
@@ -12,6 +13,7 @@
 // The window as laid out at 96 dpi; Qt scales these logical pixels to the screen. The object
 // names are the controls' own, for accessibility tools and automation.
 void MainWindow::CreateControls() {
+    InstallMainWindowAccessibleFactory();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(WindowCaption());
     QFont formFont(QStringLiteral("Tahoma"));
@@ -36,10 +38,15 @@ void MainWindow::CreateControls() {
     m_removeButton = new QPushButton(RemoveButtonCaption(), m_panel);
     m_removeButton->setObjectName(QStringLiteral("Button2"));
     m_removeButton->setGeometry(568, 72, 401, 33);
+    // Enter presses the focused button, as Space does.
+    m_scanButton->setAutoDefault(true);
+    m_removeButton->setAutoDefault(true);
 
     // Never wraps; Tab moves the focus on.
     m_logPane = new TextPane(this);
     m_logPane->setObjectName(QStringLiteral("Memo1"));
+    m_logPane->setAccessibleName(LogPaneAccessibleName());
+    m_logPane->setAccessibleDescription(LogPaneAccessibleDescription());
     m_logPane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_logPane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_logPane->TooLargeToCopy = [this] {

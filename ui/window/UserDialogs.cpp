@@ -4,21 +4,44 @@
 #include "WindowPlacement.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QSettings>
+#include <QUrl>
+
+namespace {
+
+// Qt's own dialog keeps the folder it showed last in its file (QtProject.conf, FileDialog group,
+// written when a dialog closes) but opens at the working directory in Qt 6.4. The picker opens
+// where that folder is, or at home when it is gone: the program itself keeps nothing.
+QString PickerStartFolder() {
+    const QSettings qtDialogs(QSettings::UserScope, QStringLiteral("QtProject"));
+    const QUrl lastVisited(qtDialogs.value(QStringLiteral("FileDialog/lastVisited")).toString());
+    const QString folder = lastVisited.isLocalFile() ? lastVisited.toLocalFile() : QString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+} // namespace
 
 void UserDialogs::AskForAttention(QWidget* Owner) {
     QApplication::alert(Owner);
 }
 
 std::optional<std::string> QtDialogs::PickFolder(QWidget* Owner) {
-    // Directory mode alone: the window system chooses the title and the folder shown first.
+    // Directory mode and the start folder; the title stays the dialog's own.
     QFileDialog picker(Owner);
     picker.setFileMode(QFileDialog::Directory);
+    picker.setDirectory(PickerStartFolder());
     if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty())
         return std::nullopt;
-    return QFile::encodeName(picker.selectedFiles().constFirst()).toStdString();
+    const QString chosen = picker.selectedFiles().constFirst();
+    // Qt keeps the folder the dialog showed, which is the chosen one's parent when it was picked
+    // from the list; the next pick opens at the chosen folder itself.
+    picker.setDirectory(chosen);
+    return QFile::encodeName(chosen).toStdString();
 }
 
 void QtDialogs::ShowInformation(QWidget* Owner, const QString& Text) {

@@ -11,7 +11,8 @@ class QWidget;
 class UserDialogs {
 public:
     virtual ~UserDialogs() = default;
-    // The confirmed folder's path in file-system bytes, or nothing when cancelled.
+    // The confirmed folder's path in file-system bytes, or nothing when cancelled. The picker
+    // opens at the folder chosen last, as the desktop's own dialog remembers it.
     virtual std::optional<std::string> PickFolder(QWidget* Owner) = 0;
     // No icon, the application title, one OK button; centred on the work area.
     virtual void ShowInformation(QWidget* Owner, const QString& Text) = 0;
