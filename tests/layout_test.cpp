@@ -121,6 +121,26 @@ TEST_F(Layout, EnterKeypadEnterAndSpacePressTheFocusedButton) {
     EXPECT_TRUE(harness.Dialogs.Errors.isEmpty());
 }
 
+TEST_F(Layout, AfterAPassTheFocusIsBackOnTheButtonThatStartedIt) {
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    TempFolder folder;
+    folder.Write("A", "same");
+    folder.Write("B", "same");
+    // Enter twice on the scan button scans twice; then Enter on the remove button.
+    form.ScanButton()->setFocus();
+    for (QPushButton* button : {form.ScanButton(), form.ScanButton(), form.RemoveButton()}) {
+        harness.Dialogs.FolderAnswers.push_back(folder.Path());
+        if (button == form.RemoveButton())
+            button->setFocus();
+        QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
+        WaitForPassEnd(form);
+        EXPECT_EQ(QApplication::focusWidget(), button) << button->text().toStdString();
+    }
+    EXPECT_EQ(harness.Dialogs.PickerShown, 2);
+    EXPECT_EQ(harness.Dialogs.Information, QStringList{QStringLiteral("Terminé !")});
+}
+
 TEST_F(Layout, EnterInTheLogBreaksTheLineAndPressesNoButton) {
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));

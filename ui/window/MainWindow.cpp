@@ -5,6 +5,7 @@
 #include "PassEvents.h"
 #include "RemovalFolder.h"
 #include "ScanPlan.h"
+#include "TextPane.h"
 #include "UserDialogs.h"
 #include "UserTexts.h"
 
@@ -44,6 +45,8 @@ MainWindow::~MainWindow() {
 void MainWindow::BeginPass(Pass Which) {
     // Refused while a pass runs: no pass may go on with a scan another run replaced.
     m_pass = Which;
+    QWidget* focused = focusWidget();
+    m_focusToReturn = focused == m_scanButton || focused == m_removeButton ? focused : nullptr;
     m_scanButton->setEnabled(false);
 }
 
@@ -57,6 +60,10 @@ void MainWindow::SettlePass() {
 void MainWindow::EndPass() {
     m_scanButton->setEnabled(true);
     m_pass = Pass::None;
+    // The keyboard finds the button it pressed again, unless the user moved on meanwhile.
+    QWidget* focused = focusWidget();
+    if (m_focusToReturn && m_focusToReturn->isEnabled() && (!focused || focused == m_logPane))
+        m_focusToReturn->setFocus();
     emit PassEnded();
     if (m_closeRequested)
         QTimer::singleShot(0, this, &QWidget::close);

@@ -8,6 +8,7 @@
 #include "RemovalOutcome.h"
 #include "TaskbarProgress.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -111,6 +112,8 @@ private:
     std::shared_ptr<RemovalLog> m_removalLog;
 
     Pass m_pass = Pass::None;
+    // The button that had the focus when its pass began: disabled, it handed the focus on.
+    QPointer<QWidget> m_focusToReturn;
     bool m_closeRequested = false;
     // Closed during a scan: what the scan still reports is dropped.
     bool m_closedDuringScan = false;
