@@ -4,12 +4,9 @@
 // left, and links of the folder.
 #include "AsideNames.h"
 #include "DuplicateRemover.h"
-#include "FolderScan.h"
 #include "LeftoverRecovery.h"
 #include "RemovalObserver.h"
 #include "RemovalPass.h"
-#include "ScanObserver.h"
-#include "ScanPlan.h"
 
 #include "FuseMount.h"
 #include "HookedFolder.h"
@@ -39,19 +36,8 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-struct Silent : ScanObserver {
-    void Reading(size_t, const std::string&, size_t) override {}
-};
-
-struct FixedProbe : StorageProbe {
-    bool IsRotational(int) override { return false; }
-};
-
 ScanResult Scan(const std::string& Folder) {
-    SortedLister lister;
-    FixedProbe storage;
-    Silent silent;
-    return FolderScan(lister, storage).Run(Folder, silent);
+    return ScanInNameOrder(Folder);
 }
 
 // The outcome of every attempt a pass made, by the copy's name, and what it put back first.

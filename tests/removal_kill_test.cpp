@@ -2,10 +2,7 @@
 // back what the killed one had set aside, so that afterwards no version the editor kept is lost
 // or left where nobody looks.
 #include "DuplicateRemover.h"
-#include "FolderScan.h"
 #include "RemovalFolder.h"
-#include "ScanObserver.h"
-#include "ScanPlan.h"
 
 #include "Adversary.h"
 #include "SortedLister.h"
@@ -65,15 +62,7 @@ TEST(RemovalKilled, AtRandomMomentsWhileTheCopyIsSavedLosesNothingAndHidesNothin
         const std::vector<std::string> live = editor.Finish();
 
         // The next pass starts with the recovery.
-        struct Silent : ScanObserver {
-            void Reading(size_t, const std::string&, size_t) override {}
-        } silent;
-        struct FixedProbe : StorageProbe {
-            bool IsRotational(int) override { return false; }
-        } storage;
-        SortedLister lister;
-        putBack += static_cast<int>(
-            FolderScan(lister, storage).Run(folder.Path(), silent).Recovered.size());
+        putBack += static_cast<int>(ScanInNameOrder(folder.Path()).Recovered.size());
 
         std::set<std::string> visible;
         for (const auto& [name, content] : FilesIn(folder.Path())) {

@@ -1,11 +1,9 @@
 #include "Eventually.h"
-#include "FolderScan.h"
 #include "FormHarness.h"
 #include "HookedFolder.h"
 #include "RemovalLog.h"
 #include "RemovalObserver.h"
 #include "RemovalPass.h"
-#include "ScanObserver.h"
 #include "ShownNames.h"
 #include "SortedLister.h"
 #include "TempFolder.h"
@@ -344,12 +342,7 @@ TEST_F(Removal, WriterArrivingDuringTheCheckBreaksTheLeaseAndTheCopyStays) {
 // and returns its log as the window shows it.
 QStringList PassOverEditedScan(const std::string& Folder,
                                const std::function<void(std::vector<Md5Digest>&)>& Edit) {
-    struct Silent : ScanObserver {
-        void Reading(size_t, const std::string&, size_t) override {}
-    } silent;
-    SortedLister lister;
-    FixedStorage storage;
-    auto scan = std::make_shared<ScanResult>(FolderScan(lister, storage).Run(Folder, silent));
+    auto scan = std::make_shared<ScanResult>(ScanInNameOrder(Folder));
     Edit(scan->Digests);
     scan->Groups = DigestGroups(scan->Digests);
     RemovalFolder removalFolder(Folder);

@@ -1,6 +1,9 @@
 #include "SortedLister.h"
 
 #include "FolderEntries.h"
+#include "FolderScan.h"
+#include "ScanObserver.h"
+#include "ScanPlan.h"
 
 #include <sys/stat.h>
 
@@ -20,4 +23,15 @@ void SortedLister::List(int FolderFd, const std::function<bool(const std::string
             return;
         AfterEntry();
     }
+}
+
+ScanResult ScanInNameOrder(const std::string& Folder) {
+    struct Silent : ScanObserver {
+        void Reading(size_t, const std::string&, size_t) override {}
+    } silent;
+    struct SolidState : StorageProbe {
+        bool IsRotational(int) override { return false; }
+    } storage;
+    SortedLister lister;
+    return FolderScan(lister, storage).Run(Folder, silent);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolderLister.h"
+#include "ScanResult.h"
 
 #include <sys/types.h>
 
@@ -20,3 +21,6 @@ protected:
     // Runs after each entry was handed on.
     virtual void AfterEntry() {}
 };
+
+// Folder scanned as the window scans it, in name order, read in parallel, with no one told.
+ScanResult ScanInNameOrder(const std::string& Folder);
