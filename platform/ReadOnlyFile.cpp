@@ -116,7 +116,9 @@ bool ReadOnlyFile::FollowOwnRename() {
     return true;
 }
 
-void ReadOnlyFile::ReadAgainFromStart() {
+void ReadOnlyFile::ReadAgainFromStart(bool FromStorage) {
+    if (FromStorage)
+        posix_fadvise(m_fd, 0, 0, POSIX_FADV_DONTNEED);
     m_position = 0;
     m_bufferStart = 0;
     m_bufferLength = 0;

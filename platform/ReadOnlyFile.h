@@ -43,8 +43,10 @@ public:
     // anything else changed already, otherwise later checks start from the change time it has
     // now.
     bool FollowOwnRename();
-    // The next Read starts again at the beginning and reads the file anew, not from memory.
-    void ReadAgainFromStart();
+    // The next Read starts again at the beginning and reads the file anew, not from this
+    // object's buffer. FromStorage drops the kernel's cached pages of the file first: on a
+    // network or FUSE file system they need not show a write made elsewhere.
+    void ReadAgainFromStart(bool FromStorage = false);
 
 private:
     void Open(int FolderFd, const std::string& Name, LeaseRequest Lease);

@@ -168,6 +168,22 @@ TEST(RemovalAside, PutBackNeverReplacesAFileSavedUnderTheCopysName) {
     }
 }
 
+TEST(RemovalAside, ACopyLeftAsideIsNeverReplacedByTheNextOneOfItsName) {
+    MountedFolder folder({"--refuse-rename-flags", "--refuse-links"});
+    SKIP_UNLESS_MOUNTED(*folder.mount);
+    folder.Write("A", "same");
+    folder.Write("B", "same");
+    HookedFolder hooked(folder.path, LeaseRequest::Skip);
+    hooked.AfterCopyMoved = [&] { folder.Write("A", "sama"); };
+    DuplicateRemover remover(hooked);
+    EXPECT_TRUE(remover.Attempt("B", "A").StaysAside);
+    // A new B, equal to the kept file again: nothing may take the place of the one left aside.
+    folder.Write("B", "sama");
+    EXPECT_EQ(remover.Attempt("B", "A"), (RemovalOutcome{RemovalResult::MoveFailed, EEXIST}));
+    EXPECT_EQ(ReadWholeFile(folder.path + "/" + hooked.AsidePath("B")), "same");
+    EXPECT_EQ(ReadWholeFile(folder.path + "/B"), "sama");
+}
+
 TEST(RemovalAside, PutBackGoesOnPastAHundredTakenNames) {
     TempFolder folder;
     folder.Write("A", "same");
@@ -367,6 +383,27 @@ TEST(RecoveryAcrossMachines, WhatCannotGoBackStaysAndSaysWhy) {
     EXPECT_EQ(recovered[0].Was, aside + "/B");
     EXPECT_EQ(recovered[0].Error, EPERM);
     EXPECT_EQ(ReadWholeFile(folder.path + "/" + aside + "/B"), "unique");
+}
+
+// The first attempt keeps B under another name, while a new B equal to the kept file is saved:
+// the pass's next attempt on B would meet a file no scan saw.
+TEST(RemovalPassOrder, ACopyKeptUnderAnotherNameLeavesItsNameToWhatComesNext) {
+    TempFolder folder;
+    folder.Write("A", "same");
+    folder.Write("B", "same");
+    const ScanResult scan = Scan(folder.Path());
+    HookedFolder hooked(folder.Path(), LeaseRequest::Skip);
+    hooked.AfterCopyMoved = [&] {
+        folder.Write("B", "new");
+        folder.Write("A", "new");
+    };
+    RemovalPass pass(scan, hooked);
+    PassRecord record;
+    record.scan = &scan;
+    pass.Run(record);
+    EXPECT_EQ(record.outcomes.size(), 1u);
+    EXPECT_EQ(VisibleFilesIn(folder.Path()),
+              (Files{{"A", "new"}, {"B", "new"}, {"B (conservé 1)", "same"}}));
 }
 
 TEST(RemovalLinks, ACopyThatALinkOfTheFolderLeadsToStays) {

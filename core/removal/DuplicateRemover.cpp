@@ -143,17 +143,19 @@ std::optional<RemovalOutcome> DuplicateRemover::ReasonToKeepMovedCopy(const std:
 
     // Where a lease proves nothing, the bytes are compared again, now that the copy is aside.
     // A file reached through a link may lie on another file system than its folder.
+    const bool copyLocal = IsLocalFileSystemOf(Copy.Handle());
+    const bool keptLocal = IsLocalFileSystemOf(KeptFile.Handle());
     const bool leasesProve = m_folder.LeasesProveUnchanged() && Copy.HasLease() &&
-                             KeptFile.HasLease() && IsLocalFileSystemOf(Copy.Handle()) &&
-                             IsLocalFileSystemOf(KeptFile.Handle());
+                             KeptFile.HasLease() && copyLocal && keptLocal;
     if (!leasesProve) {
         // Written back first: pages that a shared writable mapping had already dirtied would
         // take later writes unseen; clean, each next write through a mapping marks the file
-        // changed, which the checks below see.
+        // changed, which the checks below see. Elsewhere than on a local file system, what this
+        // kernel cached need not show a write made on another machine: read from the storage.
         fdatasync(Copy.Handle());
         fdatasync(KeptFile.Handle());
-        Copy.ReadAgainFromStart();
-        KeptFile.ReadAgainFromStart();
+        Copy.ReadAgainFromStart(!copyLocal);
+        KeptFile.ReadAgainFromStart(!keptLocal);
         try {
             if (!SameContent(Copy, KeptFile, Copy.StatusAtOpen().st_size))
                 return RemovalOutcome{RemovalResult::ChangedDuringCheck};

@@ -107,9 +107,13 @@ int RemovalFolder::MoveAside(const std::string& Name) {
     const int aside = AsideFd();
     if (aside < 0)
         return errno;
-    // Nothing can stand under Name in a subfolder this pass made, whose name no other process
-    // could know: where the file system refuses to be asked not to replace, a plain rename is
-    // as safe.
+    // Only this pass moves files into its subfolder, whose name no other process could know:
+    // nothing stands under Name there but a copy this pass could not put back, which no file
+    // system may be trusted not to replace. Otherwise, where the file system refuses to be
+    // asked not to replace, a plain rename is as safe.
+    struct stat stranded {};
+    if (fstatat(aside, Name.c_str(), &stranded, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
     if (syscall(SYS_renameat2, m_fd, Name.c_str(), aside, Name.c_str(),
                 static_cast<unsigned>(RENAME_NOREPLACE)) == 0)
         return 0;

@@ -23,9 +23,9 @@ void RemovalPass::Run(RemovalObserver& Observer) {
         m_recovered = RecoverLeftovers(m_folder.Fd());
     const LinkTargets links(m_folder.Fd(), m_scan.Names);
     DuplicateRemover remover(m_folder, links);
-    // Entries this pass removed or found gone are not tried again: a new attempt could only
-    // find the name gone, or find a file that appeared since, which no scan saw and which this
-    // pass must not remove. Skipping never removes more.
+    // Entries this pass removed, found gone or left under another name are not tried again: a
+    // new attempt could only find the name gone, or find a file that appeared since, which no
+    // scan saw and which this pass must not remove. Skipping never removes more.
     std::vector<bool> gone(m_scan.Names.size());
     m_order.ForEach([&](int64_t Index, const RemovalOrder::Attempt& Attempt) {
         if (gone[Attempt.Copy]) {
@@ -34,8 +34,10 @@ void RemovalPass::Run(RemovalObserver& Observer) {
         }
         const RemovalOutcome outcome =
             remover.Attempt(m_scan.Names[Attempt.Copy], m_scan.Names[Attempt.Kept]);
+        // A copy kept under another name left its own to whatever comes next: not this pass's.
         gone[Attempt.Copy] = outcome.Result == RemovalResult::Removed ||
-                             outcome.Result == RemovalResult::AlreadyGone;
+                             outcome.Result == RemovalResult::AlreadyGone ||
+                             !outcome.StaysAs.empty();
         Observer.Attempted(Index, Attempt, outcome);
     });
 }

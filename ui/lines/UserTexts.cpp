@@ -230,6 +230,8 @@ std::string FrenchErrorReason(int ErrorCode) {
         return "L'opération a été interrompue.";
     case ENOSPC:
         return "Espace insuffisant sur le disque.";
+    case EEXIST:
+        return "Un fichier de ce nom existe déjà.";
     default:
         return "Erreur système " + std::to_string(ErrorCode) + ".";
     }
