@@ -184,6 +184,40 @@ TEST(RemovalAside, ACopyLeftAsideIsNeverReplacedByTheNextOneOfItsName) {
     EXPECT_EQ(ReadWholeFile(folder.path + "/B"), "sama");
 }
 
+// Rewrites the file Path in place as a copy tool run on the server does (rsync -t, cp -p): new
+// bytes of the same size, then the modification time it had before.
+void RewriteKeepingTheTime(const std::string& Path, const std::string& Content) {
+    const int fd = open(Path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << Path;
+    struct stat before {};
+    ASSERT_EQ(fstat(fd, &before), 0);
+    ASSERT_EQ(pwrite(fd, Content.data(), Content.size(), 0), static_cast<ssize_t>(Content.size()));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(futimens(fd, times), 0);
+    close(fd);
+}
+
+// On a server whose times are those of SFTP (whole seconds, no change time of their own), a
+// rewrite on the server that keeps the modification time shows in nothing but the bytes: the
+// second comparison must read the server's bytes, not what this machine kept of the first read.
+TEST(RemovalAside, KeptFileRewrittenOnTheServerBeforeTheSecondComparisonStays) {
+    MountedFolder folder({"--sftp-times"});
+    SKIP_UNLESS_MOUNTED(*folder.mount);
+    for (const bool afterTheMove : {false, true}) {
+        folder.Write("A", "same");
+        folder.Write("B", "same");
+        HookedFolder hooked(folder.path);
+        std::function<void()>& when =
+            afterTheMove ? hooked.AfterCopyMoved : hooked.BeforeFinalCheck;
+        when = [&] { RewriteKeepingTheTime(folder.backing + "/A", "sama"); };
+        EXPECT_EQ(DuplicateRemover(hooked).Attempt("B", "A"),
+                  RemovalOutcome{RemovalResult::ChangedDuringCheck})
+            << (afterTheMove ? "after the move" : "before the move");
+        EXPECT_EQ(FilesIn(folder.backing), (Files{{"A", "sama"}, {"B", "same"}}))
+            << (afterTheMove ? "after the move" : "before the move");
+    }
+}
+
 TEST(RemovalAside, PutBackGoesOnPastAHundredTakenNames) {
     TempFolder folder;
     folder.Write("A", "same");

@@ -24,11 +24,13 @@
 #include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -343,6 +345,38 @@ TEST(TwoPasses, InEveryInterleavingAtMostOneRemovesAndTheContentStays) {
             EXPECT_NE(name[0], '.') << "order " << mask << ": left under " << name;
     }
     EXPECT_EQ(orders, 252);
+}
+
+// Every content held by a regular file under Folder, its pass subfolders included.
+std::multiset<std::string> ContentsUnder(const std::string& Folder) {
+    std::multiset<std::string> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder))
+        if (entry.is_regular_file() && !entry.is_symlink())
+            contents.insert(ReadWholeFile(entry.path()));
+    return contents;
+}
+
+// Two passes in two folders, each keeping a file whose name leads to the other's copy. Once the
+// second pass has set its copy aside and checked everything, the first one's kept file becomes a
+// link to where that copy waits, in the second pass's subfolder. One copy must stay.
+TEST(TwoPasses, KeptFileLeadingIntoTheOtherPassSubfolderNeverLetsBothRemove) {
+    TempFolder first, second;
+    first.Write("B", "same");
+    second.Write("X", "same");
+    ASSERT_EQ(symlink((first / "B").c_str(), (second / "K").c_str()), 0);
+    HookedFolder secondPass(second.Path());
+    RemovalOutcome firstOutcome{RemovalResult::AlreadyGone};
+    secondPass.BeforeUnlink = [&] {
+        ASSERT_EQ(symlink((second / secondPass.AsidePath("X")).c_str(), (first / "A").c_str()), 0);
+        RemovalFolder firstPass(first.Path());
+        firstOutcome = DuplicateRemover(firstPass).Attempt("B", "A");
+    };
+    const RemovalOutcome secondOutcome = DuplicateRemover(secondPass).Attempt("X", "K");
+
+    EXPECT_FALSE(firstOutcome.Result == RemovalResult::Removed &&
+                 secondOutcome.Result == RemovalResult::Removed);
+    EXPECT_GE(
+        ContentsUnder(first.Path()).count("same") + ContentsUnder(second.Path()).count("same"), 1u);
 }
 
 TEST(AsideNames, PassFoldersAreHiddenSayWhatTheyAreAndAreNeverTheSame) {

@@ -6,6 +6,8 @@
 //                             every rename as "replace if exists")
 //     --refuse-links          hard links fail with EPERM
 //     --hang NAME             reads of the file NAME never return
+//     --sftp-times            times as an SFTP server gives them (sshfs): whole seconds, and
+//                             the change time is the modification time
 //     --disk SEEK_US:US_PER_MIB
 //                             reads pay a head movement whenever they do not follow the last
 //                             read of the same file, and a cost per MiB, one at a time: a
@@ -38,6 +40,7 @@ struct Behaviour {
     bool refuseRenameFlags = false;
     bool ignoreRenameFlags = false;
     bool refuseLinks = false;
+    bool sftpTimes = false;
     std::string hangName;
     long seekMicroseconds = -1; // no disk model when negative
     long microsecondsPerMiB = 0;
@@ -89,9 +92,16 @@ void* Init(fuse_conn_info*, fuse_config* Config) {
 }
 
 int GetAttr(const char* Path, struct stat* Status, fuse_file_info* File) {
-    if (File != nullptr)
-        return Result(fstat(static_cast<int>(File->fh), Status));
-    return Result(fstatat(backing, Relative(Path).c_str(), Status, AT_SYMLINK_NOFOLLOW));
+    const int result =
+        File != nullptr
+            ? Result(fstat(static_cast<int>(File->fh), Status))
+            : Result(fstatat(backing, Relative(Path).c_str(), Status, AT_SYMLINK_NOFOLLOW));
+    if (result == 0 && behaviour.sftpTimes) {
+        Status->st_atim.tv_nsec = 0;
+        Status->st_mtim.tv_nsec = 0;
+        Status->st_ctim = Status->st_mtim;
+    }
+    return result;
 }
 
 int ReadLink(const char* Path, char* Buffer, size_t Size) {
@@ -178,8 +188,8 @@ int Create(const char* Path, mode_t Mode, fuse_file_info* File) {
 }
 
 int Read(const char* Path, char* Buffer, size_t Size, off_t Offset, fuse_file_info* File) {
-    const std::string name = Relative(Path);
-    if (!behaviour.hangName.empty() && name == behaviour.hangName)
+    // An open file whose last name went has no path.
+    if (Path != nullptr && !behaviour.hangName.empty() && Relative(Path) == behaviour.hangName)
         HangForever();
     struct stat status {};
     fstat(static_cast<int>(File->fh), &status);
@@ -257,6 +267,8 @@ int main(int argc, char** argv) {
             behaviour.ignoreRenameFlags = true;
         else if (option == "--refuse-links")
             behaviour.refuseLinks = true;
+        else if (option == "--sftp-times")
+            behaviour.sftpTimes = true;
         else if (option == "--hang" && i + 1 < argc)
             behaviour.hangName = argv[++i];
         else if (option == "--disk" && i + 1 < argc && ParseDisk(argv[i + 1]))
