@@ -34,6 +34,23 @@ bool SameTime(const timespec& Left, const timespec& Right) {
     return Left.tv_sec == Right.tv_sec && Left.tv_nsec == Right.tv_nsec;
 }
 
+timespec TimeOf(const statx_timestamp& Time) {
+    return {Time.tv_sec, Time.tv_nsec};
+}
+
+// The file's size and times as its storage has them now: a network client would otherwise
+// answer from what it cached a while ago.
+bool StateNow(int Fd, int64_t& Size, timespec& Modified, timespec& Changed) {
+    struct statx now {};
+    if (statx(Fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME | STATX_CTIME,
+              &now) != 0)
+        return false;
+    Size = static_cast<int64_t>(now.stx_size);
+    Modified = TimeOf(now.stx_mtime);
+    Changed = TimeOf(now.stx_ctime);
+    return true;
+}
+
 } // namespace
 
 ReadOnlyFile::ReadOnlyFile(int FolderFd, const std::string& Name, const std::string& Path,
@@ -99,20 +116,21 @@ void ReadOnlyFile::Seek(int64_t Offset) {
 bool ReadOnlyFile::Untouched() const {
     if (m_hasLease && fcntl(m_fd, F_GETLEASE) != F_RDLCK)
         return false;
-    struct stat now {};
-    return fstat(m_fd, &now) == 0 && now.st_size == m_statusAtOpen.st_size &&
-           SameTime(now.st_mtim, m_statusAtOpen.st_mtim) &&
-           SameTime(now.st_ctim, m_watchedChangeTime);
+    int64_t size = 0;
+    timespec modified{}, changed{};
+    return StateNow(m_fd, size, modified, changed) && size == m_statusAtOpen.st_size &&
+           SameTime(modified, m_statusAtOpen.st_mtim) && SameTime(changed, m_watchedChangeTime);
 }
 
 bool ReadOnlyFile::FollowOwnRename() {
     if (m_hasLease && fcntl(m_fd, F_GETLEASE) != F_RDLCK)
         return false;
-    struct stat now {};
-    if (fstat(m_fd, &now) != 0 || now.st_size != m_statusAtOpen.st_size ||
-        !SameTime(now.st_mtim, m_statusAtOpen.st_mtim))
+    int64_t size = 0;
+    timespec modified{}, changed{};
+    if (!StateNow(m_fd, size, modified, changed) || size != m_statusAtOpen.st_size ||
+        !SameTime(modified, m_statusAtOpen.st_mtim))
         return false;
-    m_watchedChangeTime = now.st_ctim;
+    m_watchedChangeTime = changed;
     return true;
 }
 

@@ -116,8 +116,9 @@ TEST(RemovalAdversary, FileClaimingNoSizeNeverMatchesItsBytes) {
         folder.Write(plain, bytes);
         ASSERT_EQ(symlink("/proc/version", (folder / link).c_str()), 0);
         RemovalFolder removalFolder(folder.Path());
+        // A kept link vouches for nothing before any byte is read.
         EXPECT_EQ(DuplicateRemover(removalFolder).Attempt("B", "A").Result,
-                  RemovalResult::DifferentContent)
+                  *link == 'A' ? RemovalResult::KeptIsLink : RemovalResult::DifferentContent)
             << link;
         EXPECT_EQ(ReadWholeFile(folder / plain), bytes) << link;
     }

@@ -297,6 +297,7 @@ struct Leftover {
     Files expectedFiles;                  // visible files after the scan
     std::vector<std::string> expectedNow; // the names the scan reports putting back
     bool hiddenStays;
+    bool toldLeftAlone = false; // a subfolder the scan says it left as it is
 };
 
 void PrintTo(const Leftover& Case, std::ostream* Out) {
@@ -313,11 +314,16 @@ TEST_P(Recovery, TheScanPutsBackWhatAnInterruptedPassLeftAndListsIt) {
     const ScanResult result = Scan(folder.Path());
     ASSERT_TRUE(result.Complete());
     std::vector<std::string> now;
+    bool leftAlone = false;
     for (const RecoveredFile& file : result.Recovered) {
         EXPECT_EQ(file.Error, 0) << file.Was;
-        now.push_back(file.Now);
+        if (file.LeftAlone)
+            leftAlone = true;
+        else
+            now.push_back(file.Now);
     }
     EXPECT_EQ(now, tested.expectedNow);
+    EXPECT_EQ(leftAlone, tested.toldLeftAlone);
     EXPECT_EQ(VisibleFilesIn(folder.Path()), tested.expectedFiles);
     EXPECT_EQ(HiddenEntries(folder.Path()).empty(), !tested.hiddenStays);
     // What was put back is listed and digested like any other file.
@@ -365,6 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {{"A", "same"}},
                  {},
+                 true,
                  true},
         Leftover{"hidden name of an earlier version whose process is gone",
                  [](TempFolder& f) {
@@ -393,7 +400,10 @@ TEST(RecoveryAcrossMachines, WaitsUntilTheSubfolderHasBeenQuietForAWhile) {
     SKIP_UNLESS_MOUNTED(*folder.mount);
     folder.Write("A", "same");
     const std::string aside = LeavePassFolder(folder.path, {{"B", "unique"}});
-    EXPECT_TRUE(Scan(folder.path).Recovered.empty());
+    const std::vector<RecoveredFile> lately = Scan(folder.path).Recovered;
+    ASSERT_EQ(lately.size(), 1u);
+    EXPECT_TRUE(lately[0].LeftAlone);
+    EXPECT_EQ(lately[0].Was, aside);
     EXPECT_EQ(FilesIn(folder.path), (Files{{"A", "same"}}));
 
     const timespec tenMinutesAgo = {time(nullptr) - 600, 0};
@@ -440,20 +450,36 @@ TEST(RemovalPassOrder, ACopyKeptUnderAnotherNameLeavesItsNameToWhatComesNext) {
               (Files{{"A", "new"}, {"B", "new"}, {"B (conservé 1)", "same"}}));
 }
 
-TEST(RemovalLinks, ACopyThatALinkOfTheFolderLeadsToStays) {
+TEST(RemovalLinks, ACopyThatALinkOfTheFolderLeadsToStaysWhileTheLinkIsThere) {
     TempFolder folder;
     folder.Write("A", "same");
     folder.Write("B", "same");
     ASSERT_EQ(symlink("B", (folder / "L").c_str()), 0);
     const PassRecord record = ScanAndRemove(folder.Path());
-    // B stays for L's sake; L, itself a surplus copy, goes, which takes no content.
-    ASSERT_EQ(record.outcomes.size(), 4u);
-    const RemovalOutcome linked{RemovalResult::TargetOfLink, 0, {}, false, "L"};
-    EXPECT_EQ(record.outcomes[0], std::make_pair(std::string("B"), linked));
-    EXPECT_EQ(record.outcomes[1],
-              std::make_pair(std::string("L"), RemovalOutcome{RemovalResult::Removed}));
-    EXPECT_EQ(FilesIn(folder.Path()), (Files{{"A", "same"}, {"B", "same"}}));
+    // B stays for L's sake; L, itself a surplus copy, goes, which takes no content; then B,
+    // which no link leads to any more, goes too.
+    const RemovalOutcome linked{RemovalResult::TargetOfLink, 0, {}, false, 0, "L"};
+    const RemovalOutcome removed{RemovalResult::Removed};
+    using Attempted = std::pair<std::string, RemovalOutcome>;
+    EXPECT_EQ(record.outcomes,
+              (std::vector<Attempted>{{"B", linked}, {"L", removed}, {"B", removed}}));
+    EXPECT_EQ(FilesIn(folder.Path()), (Files{{"A", "same"}}));
     EXPECT_FALSE(Exists(folder / "L"));
+}
+
+// A listed link that leads to a copy through another link outside the listing.
+TEST(RemovalLinks, AChainOfLinksLeadingToACopyKeepsIt) {
+    TempFolder folder;
+    folder.Write("A", "same");
+    folder.Write("B", "same");
+    mkdir((folder / "sub").c_str(), 0755);
+    ASSERT_EQ(symlink("../B", (folder / "sub/L").c_str()), 0);
+    ASSERT_EQ(symlink("sub/L", (folder / "M").c_str()), 0);
+    const PassRecord record = ScanAndRemove(folder.Path());
+    // M, listed, leads to B through sub/L; M is a surplus copy, B stays while M is there.
+    ASSERT_FALSE(record.outcomes.empty());
+    EXPECT_EQ(record.outcomes[0].first, "B");
+    EXPECT_EQ(record.outcomes[0].second.Result, RemovalResult::TargetOfLink);
 }
 
 TEST(RemovalLinks, ARelativeLinkThatIsASurplusCopyGoesAndItsTargetStays) {

@@ -403,14 +403,13 @@ TEST_F(Removal, CopyWhoseNameIsTakenDuringTheCheckStaysUnderAVisibleName) {
         return hooked;
     };
     harness.Remove();
+    // The second attempt is not made: what now stands under B, no scan saw.
     EXPECT_EQ(harness.Lines(),
               Attempts("B",
                        QStringLiteral("Conservé : B (modifié pendant la vérification), renommé "
                                       "B (conservé 1) car son nom a été repris entre-temps"),
                        1) +
-                  Attempts("B",
-                           QStringLiteral("Conservé : B (A : Le fichier spécifié est introuvable)"),
-                           1));
+                  Attempts("B", "", 1));
     EXPECT_EQ(EntriesOf(folder.Path()), (std::vector<std::string>{"B", "B (conservé 1)"}));
     EXPECT_EQ(ContentsOf(folder.Path()), std::set<std::string>{"same"});
 }

@@ -67,15 +67,25 @@ TEST(RemovalTexts, WhereACopyStaysAndWhy) {
         const char* line;
     } cases[] = {
         {{RemovalResult::Removed}, ""},
-        {{RemovalResult::TargetOfLink, 0, {}, false, "lien.jpg"},
+        {{RemovalResult::TargetOfLink, 0, {}, false, 0, "lien.jpg"},
          "Conservé : B (le lien symbolique lien.jpg mène à lui)"},
         {{RemovalResult::ChangedDuringCheck, 0, "B (conservé 3)"},
          "Conservé : B (modifié pendant la vérification), renommé B (conservé 3) car son nom a "
          "été repris entre-temps"},
-        {{RemovalResult::ChangedDuringCheck, 0, ".vostrane-en-cours-0f/B", true},
+        {{RemovalResult::ChangedDuringCheck, 0, ".vostrane-en-cours-0f/B", true, EPERM},
          "Conservé : B (modifié pendant la vérification), resté dans .vostrane-en-cours-0f/B : "
          "ce système de fichiers ne permet pas de le remettre dans le dossier sans risque "
          "d'écraser un autre fichier"},
+        {{RemovalResult::ChangedDuringCheck, 0, ".vostrane-en-cours-0f/B", true, ENOSPC},
+         "Conservé : B (modifié pendant la vérification), resté dans .vostrane-en-cours-0f/B : "
+         "Espace insuffisant sur le disque"},
+        {{RemovalResult::ChangedDuringCheck, 0, ".vostrane-en-cours-0f/B", true, ENOENT},
+         "Conservé : B (modifié pendant la vérification), qui n'est plus dans "
+         ".vostrane-en-cours-0f/B où il avait été mis de côté (une autre analyse a pu le "
+         "remettre dans le dossier)"},
+        {{RemovalResult::KeptIsLink},
+         "Conservé : B (A est un lien symbolique, qui ne garde pas "
+         "le contenu dans le dossier)"},
         {{RemovalResult::MoveFailed, EACCES}, "Échec de la suppression de B : Accès refusé"},
     };
     for (const auto& c : cases)

@@ -49,14 +49,15 @@ std::string RecoveredName(const std::string& EarlierAsideName) {
     return "vostrane-récupéré-" + EarlierAsideName.substr(kEarlierAsidePrefix.size());
 }
 
-std::string KeptCopyName(const std::string& Name, long Counter) {
+std::string KeptCopyName(const std::string& Name, long Counter, size_t LongestName) {
     std::string::size_type dot = Name.rfind('.');
     if (dot == std::string::npos || dot == 0 || Name.size() - dot > kLongestExtension)
         dot = Name.size();
     std::string stem = Name.substr(0, dot);
     const std::string extension = Name.substr(dot);
     const std::string mark = " (conservé " + std::to_string(Counter) + ")";
-    const size_t room = NAME_MAX - mark.size() - extension.size();
+    const size_t taken = mark.size() + extension.size();
+    const size_t room = LongestName > taken ? LongestName - taken : 0;
     if (stem.size() > room) {
         size_t cut = room;
         while (cut > 0 && IsContinuationByte(stem[cut]))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <climits>
+#include <cstddef>
 #include <string>
 
 // The names a removal gives on disk. They are read back by the recovery of a later pass, so
@@ -18,6 +20,7 @@ bool IsEarlierAsideName(const std::string& Name);
 std::string RecoveredName(const std::string& EarlierAsideName);
 
 // A visible name derived from Name, for a copy that cannot go back under its own name because
-// another file took it: "photo (conservé 2).jpg". Fits in NAME_MAX bytes; the part of Name
-// before its extension is shortened when needed, never inside a UTF-8 sequence.
-std::string KeptCopyName(const std::string& Name, long Counter);
+// another file took it: "photo (conservé 2).jpg". Fits in LongestName bytes (the folder's
+// NAME_MAX); the part of Name before its extension is shortened when needed, never inside a
+// UTF-8 sequence.
+std::string KeptCopyName(const std::string& Name, long Counter, size_t LongestName = NAME_MAX);

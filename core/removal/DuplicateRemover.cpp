@@ -100,10 +100,15 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
     // Removing a second name of the kept file frees nothing; it stays.
     if (SameFile(copyStatus, keptStatus))
         return {RemovalResult::SameFile};
+    // A kept link may lead anywhere, even to where another pass set its own copy aside: only a
+    // file that the folder itself names stands for the content.
+    struct stat keptEntry {};
+    if (m_folder.StatEntry(KeptName, keptEntry, false) == 0 && S_ISLNK(keptEntry.st_mode))
+        return {RemovalResult::KeptIsLink};
     // Removing it would leave a link of the folder dangling.
     const std::string link = m_links.LinkTo(Name, Entry);
     if (!link.empty())
-        return {RemovalResult::TargetOfLink, 0, {}, false, link};
+        return {RemovalResult::TargetOfLink, 0, {}, false, 0, link};
 
     try {
         if (copyStatus.st_size != keptStatus.st_size ||
@@ -164,7 +169,8 @@ std::optional<RemovalOutcome> DuplicateRemover::ReasonToKeepMovedCopy(const std:
         }
     }
 
-    // The names are looked at last, closest to the unlink, and after the copy left the folder.
+    // The names are looked at last, closest to the unlink, and after the copy left the folder;
+    // the kept file's name in the folder itself, not through a link.
     // Two passes that each keep the file the other removes cannot both unlink: each moves its
     // copy out before it looks for its kept file by name, so for both to unlink, each one's look
     // would have to come before the other's move, which comes after that other's own look.
@@ -175,7 +181,7 @@ std::optional<RemovalOutcome> DuplicateRemover::ReasonToKeepMovedCopy(const std:
     const bool unchanged =
         m_folder.StatAside(Name, asideEntry) == 0 && SameFile(asideEntry, Entry) &&
         (S_ISLNK(asideEntry.st_mode) || SameFile(asideEntry, Copy.StatusAtOpen())) &&
-        m_folder.StatEntry(KeptName, keptByName, true) == 0 &&
+        m_folder.StatEntry(KeptName, keptByName, false) == 0 && S_ISREG(keptByName.st_mode) &&
         SameFile(keptByName, KeptFile.StatusAtOpen()) && fstat(KeptFile.Handle(), &keptNow) == 0 &&
         keptNow.st_nlink >= 1 && Copy.Untouched() && KeptFile.Untouched();
     if (!unchanged)
@@ -193,11 +199,9 @@ RemovalOutcome DuplicateRemover::PutBack(const std::string& Name, RemovalOutcome
             Why.StaysAs = back.Name;
         return Why;
     }
-    // Another pass's recovery took it back first.
-    if (back.Error == ENOENT)
-        return Why;
-    // No way back is safe here: the copy stays in the pass's subfolder, and the log says where.
+    // No way back: the copy stays in the pass's subfolder, and the log says where and why.
     Why.StaysAs = m_folder.AsidePath(Name);
     Why.StaysAside = true;
+    Why.AsideError = back.Error;
     return Why;
 }

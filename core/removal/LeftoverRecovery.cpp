@@ -72,12 +72,19 @@ void EmptyPassFolder(int FolderFd, const std::string& Folder, bool LocksSeen,
                      std::vector<RecoveredFile>& Recovered) {
     const int fd =
         openat(FolderFd, Folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        // Not a folder, or a link: no pass made it. Otherwise another user's, say: out of this
+        // pass's reach, but not out of the user's sight.
+        if (errno != ENOTDIR && errno != ELOOP)
+            Recovered.push_back({Folder, {}, errno});
         return;
+    }
     struct stat status {};
     const bool inUse = (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
                        (!LocksSeen && fstat(fd, &status) == 0 && ChangedLately(status));
-    if (!inUse) {
+    if (inUse) {
+        Recovered.push_back({Folder, {}, 0, true});
+    } else {
         for (const std::string& name : NamesIn(fd)) {
             struct stat entry {};
             if (fstatat(fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||

@@ -8,6 +8,8 @@ struct RecoveredFile {
     std::string Was; // where it was, as seen from the folder
     std::string Now; // the visible name it has again; empty when it could not be put back
     int Error = 0;   // why it could not be
+    // A subfolder left as it is, since a pass may be at work in it (Was names the subfolder).
+    bool LeftAlone = false;
 };
 
 // Puts back, in the folder open as FolderFd, what interrupted removals left: every file in a
@@ -15,5 +17,5 @@ struct RecoveredFile {
 // the emptied subfolder goes, and files that earlier versions left under a hidden name get a
 // visible one. Nothing is deleted. Leftovers of a pass still at work are left alone: its
 // subfolder is locked; where locks may not reach other machines, anything changed in the last
-// few minutes is left too.
+// few minutes is left too. Every subfolder left alone or out of reach is told as well.
 std::vector<RecoveredFile> RecoverLeftovers(int FolderFd);

@@ -16,9 +16,14 @@ public:
     LinkTargets(int FolderFd, const std::vector<std::string>& Names);
 
     // The listed link, other than the entry itself, that leads to the entry whose own status
-    // (links not followed) is Entry, directly or at the end of its chain; empty when none.
+    // (links not followed) is Entry, directly or at the end of its chain, now; empty when none.
     std::string LinkTo(const std::string& Name, const struct stat& Entry) const;
 
 private:
-    std::multimap<std::pair<dev_t, ino_t>, std::string> m_linkOf;
+    using Identity = std::pair<dev_t, ino_t>;
+    // The entry the link Name names, and the file at the end of its chain, as they are now.
+    static std::vector<Identity> Targets(int FolderFd, const std::string& Name);
+
+    int m_folderFd = -1;
+    std::multimap<Identity, std::string> m_linkOf; // as the pass found them when it started
 };

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 
 #ifndef RENAME_NOREPLACE
 #define RENAME_NOREPLACE (1 << 0)
@@ -61,8 +62,11 @@ PutBackResult PutBackVisible(int FromFd, const std::string& From, int FolderFd,
     int error = MoveWithoutReplacing(FromFd, From, FolderFd, Name);
     if (error != EEXIST)
         return {error, error == 0 ? Name : std::string()};
+    // Some file systems take shorter names than most (eCryptfs about 143 bytes).
+    const long longest = fpathconf(FolderFd, _PC_NAME_MAX);
+    const size_t longestName = longest > 0 ? static_cast<size_t>(longest) : NAME_MAX;
     for (long counter = 1; counter <= kMostKeptNames; ++counter) {
-        const std::string kept = KeptCopyName(Name, counter);
+        const std::string kept = KeptCopyName(Name, counter, longestName);
         error = MoveWithoutReplacing(FromFd, From, FolderFd, kept);
         if (error != EEXIST)
             return {error, error == 0 ? kept : std::string()};

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -27,6 +28,16 @@ FolderChangedError FolderGone(const std::string& Path, int ErrorCode) {
     return FolderChangedError(gone ? FolderChangedError::Why::Gone
                                    : FolderChangedError::Why::Unreadable,
                               Path, ErrorCode);
+}
+
+// True when Name in the folder open as FolderFd is still the subfolder open as Fd: another
+// instance's recovery may have taken an empty one away before it was locked.
+bool StillNamed(int FolderFd, const std::string& Name, int Fd) {
+    struct stat named {
+    }, open{};
+    return fstatat(FolderFd, Name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           fstat(Fd, &open) == 0 && open.st_nlink > 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
 }
 
 } // namespace
@@ -91,7 +102,8 @@ int RemovalFolder::AsideFd() {
         // Held while the pass lasts, so that another instance's recovery leaves the subfolder
         // alone. A file system without locks proceeds without; a subfolder locked first by a
         // recovery is left to it.
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        if ((flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
+            !StillNamed(m_fd, name, fd)) {
             close(fd);
             continue;
         }

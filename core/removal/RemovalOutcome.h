@@ -10,6 +10,7 @@ enum class RemovalResult {
     CopyUnreadable, // the copy could not be looked up, opened or read: ErrorCode says why
     KeptUnreadable, // the kept file could not be opened or read: ErrorCode says why
     SameFile,       // the copy is another name of the kept file
+    KeptIsLink,     // the kept entry is a symbolic link: only a file of the folder vouches
     TargetOfLink,   // a symbolic link listed in the folder leads to the copy: LinkName
     DifferentContent,
     ChangedDuringCheck, // a name or a file moved or changed between the comparison and the removal
@@ -25,11 +26,14 @@ struct RemovalOutcome {
     // subfolder, as seen from the folder.
     std::string StaysAs{};
     bool StaysAside = false;
+    // Why a copy stays aside: how putting it back failed. ENOENT: it is no longer where it was
+    // set aside (another pass's recovery may have put it back).
+    int AsideError = 0;
     std::string LinkName{}; // for TargetOfLink
 };
 
 inline bool operator==(const RemovalOutcome& Left, const RemovalOutcome& Right) {
     return Left.Result == Right.Result && Left.ErrorCode == Right.ErrorCode &&
            Left.StaysAs == Right.StaysAs && Left.StaysAside == Right.StaysAside &&
-           Left.LinkName == Right.LinkName;
+           Left.AsideError == Right.AsideError && Left.LinkName == Right.LinkName;
 }

@@ -13,6 +13,8 @@ inline void PrintTo(const RemovalOutcome& Outcome, std::ostream* Out) {
     *Out << "{" << kResults[static_cast<int>(Outcome.Result)] << ", error " << Outcome.ErrorCode;
     if (!Outcome.StaysAs.empty())
         *Out << (Outcome.StaysAside ? ", aside as \"" : ", stays as \"") << Outcome.StaysAs << '"';
+    if (Outcome.AsideError != 0)
+        *Out << ", back refused " << Outcome.AsideError;
     if (!Outcome.LinkName.empty())
         *Out << ", link \"" << Outcome.LinkName << '"';
     *Out << "}";

@@ -113,6 +113,10 @@ QString OutcomeLineUnderOwnName(const RemovalOutcome& Outcome, const std::string
                     DisplayText(KeptName) + QStringLiteral(" : ") + Reason(Outcome.ErrorCode));
     case RemovalResult::SameFile:
         return Kept(Name, QStringLiteral("même fichier que ") + DisplayText(KeptName));
+    case RemovalResult::KeptIsLink:
+        return Kept(Name, DisplayText(KeptName) +
+                              QStringLiteral(" est un lien symbolique, qui ne garde pas le contenu "
+                                             "dans le dossier"));
     case RemovalResult::DifferentContent:
         return Kept(Name, QStringLiteral("contenu différent de ") + DisplayText(KeptName));
     case RemovalResult::ChangedDuringCheck:
@@ -127,6 +131,26 @@ QString OutcomeLineUnderOwnName(const RemovalOutcome& Outcome, const std::string
     return QString();
 }
 
+// Where a copy that could not go back stays, and why.
+QString AsideText(const RemovalOutcome& Outcome) {
+    const QString place = DisplayText(Outcome.StaysAs);
+    switch (Outcome.AsideError) {
+    case ENOENT:
+        return QStringLiteral(", qui n'est plus dans ") + place +
+               QStringLiteral(" où il avait été mis de côté (une autre analyse a pu le remettre "
+                              "dans le dossier)");
+    case EPERM:
+    case EOPNOTSUPP:
+    case ENOSYS:
+        return QStringLiteral(", resté dans ") + place +
+               QStringLiteral(" : ce système de fichiers ne permet pas de le remettre dans le "
+                              "dossier sans risque d'écraser un autre fichier");
+    default:
+        return QStringLiteral(", resté dans ") + place + QStringLiteral(" : ") +
+               Reason(Outcome.AsideError);
+    }
+}
+
 } // namespace
 
 QString RemovalOutcomeLine(const RemovalOutcome& Outcome, const std::string& Name,
@@ -135,9 +159,7 @@ QString RemovalOutcomeLine(const RemovalOutcome& Outcome, const std::string& Nam
     if (Outcome.StaysAs.empty())
         return line;
     if (Outcome.StaysAside)
-        return line + QStringLiteral(", resté dans ") + DisplayText(Outcome.StaysAs) +
-               QStringLiteral(" : ce système de fichiers ne permet pas de le remettre dans le "
-                              "dossier sans risque d'écraser un autre fichier");
+        return line + AsideText(Outcome);
     return line + QStringLiteral(", renommé ") + DisplayText(Outcome.StaysAs) +
            QStringLiteral(" car son nom a été repris entre-temps");
 }
@@ -156,25 +178,35 @@ QString NameList(const QStringList& Names) {
 } // namespace
 
 QString RecoveredFilesText(const std::vector<RecoveredFile>& Files) {
-    QStringList back, stayed;
+    QStringList back, stayed, leftAlone;
     for (const RecoveredFile& file : Files) {
-        if (file.Error == 0)
+        if (file.LeftAlone)
+            leftAlone << DisplayText(file.Was);
+        else if (file.Error == 0)
             back << DisplayText(file.Now);
         else
             stayed << DisplayText(file.Was) + QStringLiteral(" (") + Reason(file.Error) +
                           QLatin1Char(')');
     }
-    QString text =
-        Files.size() == 1
-            ? QStringLiteral("Une suppression interrompue avait mis un fichier de côté.")
-            : QStringLiteral("Une suppression interrompue avait mis %1 fichiers de côté.")
-                  .arg(Files.size());
+    QStringList sentences;
+    const int setAside = back.size() + stayed.size();
+    if (setAside == 1)
+        sentences << QStringLiteral("Une suppression interrompue avait mis un fichier de côté.");
+    else if (setAside > 1)
+        sentences << QStringLiteral("Une suppression interrompue avait mis %1 fichiers de côté.")
+                         .arg(setAside);
     if (!back.isEmpty())
-        text += QStringLiteral(" Remis dans le dossier : ") + NameList(back) + QLatin1Char('.');
+        sentences << QStringLiteral("Remis dans le dossier : ") + NameList(back) + QLatin1Char('.');
     if (!stayed.isEmpty())
-        text += QStringLiteral(" Impossible à remettre, resté à l'écart : ") + NameList(stayed) +
-                QLatin1Char('.');
-    return text;
+        sentences << QStringLiteral("Impossible à remettre, resté à l'écart : ") +
+                         NameList(stayed) + QLatin1Char('.');
+    if (!leftAlone.isEmpty())
+        sentences << QStringLiteral("Laissé tel quel, car une autre suppression y travaille ou "
+                                    "vient de s'y arrêter : ") +
+                         NameList(leftAlone) +
+                         QStringLiteral(". Ce qu'il contient sera remis dans le dossier par une "
+                                        "analyse lancée dans quelques minutes.");
+    return sentences.join(QLatin1Char(' '));
 }
 
 std::string FrenchErrorReason(int ErrorCode) {
