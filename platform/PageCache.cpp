@@ -3,12 +3,14 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-// The system's headers may predate the call; its number is the same on every architecture.
-#ifndef __NR_cachestat
-#define __NR_cachestat 451
-#endif
-
 namespace {
+
+#ifdef __NR_cachestat
+constexpr long kCachestat = __NR_cachestat;
+#else
+// The system's headers predate the call; its number is the same on every architecture.
+constexpr long kCachestat = 451;
+#endif
 
 // The kernel's struct cachestat_range and struct cachestat.
 struct CachestatRange {
@@ -31,7 +33,7 @@ std::optional<bool> InPageCache(int Fd, int64_t Offset, int64_t Length) {
     const int64_t page = sysconf(_SC_PAGESIZE);
     const CachestatRange range{static_cast<uint64_t>(Offset), static_cast<uint64_t>(Length)};
     Cachestat status{};
-    if (syscall(__NR_cachestat, Fd, &range, &status, 0) != 0)
+    if (syscall(kCachestat, Fd, &range, &status, 0) != 0)
         return std::nullopt;
     const int64_t pages = (Offset + Length + page - 1) / page - Offset / page;
     return static_cast<int64_t>(status.cached) >= pages;
