@@ -47,12 +47,13 @@ DeviceReads::DeviceReads(int FewestReaders, int MostReaders, bool StartWithFewes
 
 void DeviceReads::Queue(DeviceFile File) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    // Made and touched at the first need, so that no read is timed with their page faults.
-    if (m_buffers.empty())
-        for (size_t buffer = 0; buffer < kBuffers; ++buffer) {
-            m_buffers.emplace_back(new unsigned char[kDeviceChunk]());
-            m_free.push_back(m_buffers.back().get());
-        }
+    // Made and touched at the first need, so that no read is timed with their page faults;
+    // in one block, which goes back to the system with the scan.
+    if (!m_buffers) {
+        m_buffers.reset(new unsigned char[kBuffers * kDeviceChunk]());
+        for (size_t buffer = 0; buffer < kBuffers; ++buffer)
+            m_free.push_back(m_buffers.get() + buffer * kDeviceChunk);
+    }
     m_choice.Wanted(Now());
     const size_t index = File.Index;
     m_files.emplace(index, Queued{std::move(File)});

@@ -92,7 +92,7 @@ private:
     std::condition_variable m_wake;
     bool m_stopped = false;
     std::map<size_t, Queued> m_files; // by listing index
-    std::vector<std::unique_ptr<unsigned char[]>> m_buffers;
+    std::unique_ptr<unsigned char[]> m_buffers;
     std::vector<unsigned char*> m_free;
     int m_reading = 0;
     ReaderChoice m_choice;
