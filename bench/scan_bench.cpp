@@ -1,9 +1,15 @@
 // The core's scan and removal, without a window, against one md5sum process over the same files.
 //   scan_bench [work folder] [empty|small|photos]   generated folders, removed afterwards
-//   scan_bench --folder DIR                         an existing folder, left as it is; the last
+//   scan_bench --make DIR                           generates DIR/photos and DIR/small, kept
+//   scan_bench --folder DIR [options]               an existing folder, left as it is; the last
 //                                                   line printed is "ratio X" (scan / md5sum)
+//     --cold     the page cache dropped before each run, of the scan and of md5sum alike
+//     --rescan   the second scan of one run, every scan after a first one that read the files
+//     --plans    also the scan with one device reader and with several, never changing
+//     --runs N   interleaved runs of each, each side first in turn (5)
 // The whole scan through the window is window_scan_bench's figure, run here on the small files.
 #include "BenchSupport.h"
+#include "DigestMemory.h"
 #include "FolderLister.h"
 #include "FolderScan.h"
 #include "LaneWorker.h"
@@ -13,6 +19,7 @@
 #include "RemovalPass.h"
 #include "ScanBenchSupport.h"
 #include "ScanObserver.h"
+#include "ScanPipeline.h"
 #include "ScanPlan.h"
 
 #include <dirent.h>
@@ -21,10 +28,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -90,11 +99,14 @@ struct Silent : ScanObserver, RemovalObserver {
     void Skipped(int64_t) override {}
 };
 
-ScanResult Scan(const std::string& Folder) {
+// A scan of Folder that takes from Memory what earlier scans of the run read, or as the first of
+// a run without it.
+ScanResult Scan(const std::string& Folder, DigestMemory* Memory = nullptr) {
     FolderLister lister;
     StorageProbe storage;
     Silent silent;
-    ScanResult result = FolderScan(lister, storage).Run(Folder, silent);
+    ScanResult result = Memory ? FolderScan(lister, storage, *Memory).Run(Folder, silent)
+                               : FolderScan(lister, storage).Run(Folder, silent);
     if (!result.Complete()) {
         std::fprintf(stderr, "the scan of %s stopped short\n", Folder.c_str());
         std::exit(1);
@@ -102,10 +114,14 @@ ScanResult Scan(const std::string& Folder) {
     return result;
 }
 
-double TimeScan(const std::string& Folder) {
+double TimeScan(const std::string& Folder, DigestMemory* Memory = nullptr,
+                ScanReading* Reading = nullptr) {
     const double start = Now();
-    Scan(Folder);
-    return Now() - start;
+    const ScanResult result = Scan(Folder, Memory);
+    const double seconds = Now() - start;
+    if (Reading)
+        *Reading = result.Reading;
+    return seconds;
 }
 
 // Scans Folder, then times a removal pass over what the scan found.
@@ -175,7 +191,7 @@ void MeasureIdenticalEmptyFiles(const std::string& Work) {
     std::system(("rm -rf '" + folder + "'").c_str());
 }
 
-// The floor: every byte of the files read with the scan's threads and read size, no digest.
+// The floor: every byte of the files read with the scan's workers and read size, no digest.
 double TimeReadingAlone(const std::string& Folder, const std::vector<std::string>& Names,
                         const ScanPlan& Plan) {
     std::atomic<size_t> next{0};
@@ -183,7 +199,7 @@ double TimeReadingAlone(const std::string& Folder, const std::vector<std::string
     std::vector<std::thread> threads;
     for (int worker = 0; worker < Plan.Workers; ++worker)
         threads.emplace_back([&] {
-            std::vector<unsigned char> buffer(static_cast<size_t>(LaneReadSize(Plan)));
+            std::vector<unsigned char> buffer(static_cast<size_t>(kLaneReadSize));
             for (size_t index = next++; index < Names.size(); index = next++) {
                 const std::string path = Folder + "/" + Names[index];
                 ReadOnlyFile file(AT_FDCWD, path, path);
@@ -196,26 +212,124 @@ double TimeReadingAlone(const std::string& Folder, const std::vector<std::string
     return Now() - start;
 }
 
-int MeasureFolder(const std::string& Folder) {
-    const std::vector<std::string> names = PlainFilesOf(Folder);
-    StorageProbe storage;
+// The scan under Plan as the window's scan takes its results, as the first of a run.
+double TimeScanWithPlan(const std::string& Folder, const ScanPlan& Plan) {
+    FolderLister lister;
+    DigestMemory memory;
+    const double start = Now();
     const int folderFd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    {
+        ScanPipeline pipeline(lister, folderFd, Folder, Plan, memory);
+        for (std::string name; pipeline.NextName(name);)
+            pipeline.DigestOfCurrent();
+    }
+    close(folderFd);
+    return Now() - start;
+}
+
+bool CanDropPageCache() {
+    return access("/proc/sys/vm/drop_caches", W_OK) == 0;
+}
+
+void DropPageCache() {
+    sync();
+    std::ofstream("/proc/sys/vm/drop_caches") << "3\n";
+}
+
+std::string Megabytes(int64_t Bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f MB", static_cast<double>(Bytes) / 1e6);
+    return text;
+}
+
+struct FolderOptions {
+    std::string folder;
+    bool cold = false;
+    bool rescan = false;
+    bool plans = false;
+    int runs = 5;
+};
+
+int MeasureFolder(const FolderOptions& Options) {
+    const std::string& folder = Options.folder;
+    const std::vector<std::string> names = PlainFilesOf(folder);
+    int64_t bytes = 0;
+    for (const std::string& name : names) {
+        struct stat status {};
+        if (stat((folder + "/" + name).c_str(), &status) == 0)
+            bytes += status.st_size;
+    }
+    StorageProbe storage;
+    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const ScanPlan plan = PlanScan(folderFd, storage);
     close(folderFd);
-    std::printf("%zu plain files in %s; %d reading thread(s)%s, %s lanes\n", names.size(),
-                Folder.c_str(), plan.Workers, plan.OneFileAtATime ? " one file at a time" : "",
-                LaneKindName(plan.Kind));
-    TimeMd5sum(Folder, names); // the page cache holds the files for every measure
-    std::vector<double> ours, peer, floor;
-    for (int run = 0; run < 3; ++run) {
-        peer.push_back(TimeMd5sum(Folder, names));
-        ours.push_back(TimeScan(Folder));
-        floor.push_back(TimeReadingAlone(Folder, names, plan));
+    std::printf("%zu plain files, %s, in %s\n", names.size(), Megabytes(bytes).c_str(),
+                folder.c_str());
+    std::printf(
+        "%d workers of %d %s lanes; %s\n", plan.Workers, plan.LanesPerWorker,
+        LaneKindName(plan.Kind),
+        plan.FilesInMemory
+            ? "files in memory: no device reader"
+            : (std::string("device readers: ") + std::to_string(plan.FewestReaders) + " or " +
+               std::to_string(plan.MostReaders) + ", " +
+               std::to_string(plan.StartWithFewest ? plan.FewestReaders : plan.MostReaders) +
+               " first (the disk says it " + (plan.StartWithFewest ? "spins)" : "does not spin)"))
+                  .c_str());
+    if (Options.cold && !CanDropPageCache()) {
+        std::fprintf(stderr, "--cold: this machine does not let the page cache be dropped\n");
+        return 1;
     }
-    std::printf("scan %.3f s, md5sum %.3f s, reading alone %.3f s (medians of 3)\n", Median(ours),
-                Median(peer), Median(floor));
-    std::printf("reading alone / md5sum %.3f; scan / reading alone %.2f\n",
-                Median(floor) / Median(peer), Median(ours) / Median(floor));
+    const auto beforeRun = [&] {
+        if (Options.cold)
+            DropPageCache();
+    };
+    ScanPlan one = plan, several = plan;
+    one.MostReaders = one.FewestReaders;
+    several.FewestReaders = several.MostReaders;
+
+    DigestMemory memory;
+    if (Options.rescan) {
+        beforeRun();
+        TimeScan(folder, &memory);
+    }
+    if (!Options.cold)
+        TimeMd5sum(folder, names); // the page cache holds the files for every measure
+    std::vector<std::function<void()>> sides;
+    std::vector<double> ours, peer, oneReader, severalReaders, floor;
+    ScanReading reading;
+    sides.push_back([&] { peer.push_back(TimeMd5sum(folder, names)); });
+    sides.push_back(
+        [&] { ours.push_back(TimeScan(folder, Options.rescan ? &memory : nullptr, &reading)); });
+    if (Options.plans) {
+        sides.push_back([&] { oneReader.push_back(TimeScanWithPlan(folder, one)); });
+        sides.push_back([&] { severalReaders.push_back(TimeScanWithPlan(folder, several)); });
+    }
+    if (!Options.cold && !Options.rescan)
+        sides.push_back([&] { floor.push_back(TimeReadingAlone(folder, names, plan)); });
+    for (int run = 0; run < Options.runs; ++run)
+        for (size_t side = 0; side < sides.size(); ++side) {
+            beforeRun();
+            sides[(run + side) % sides.size()]();
+        }
+
+    const char* kind = Options.rescan ? "second scan of the run" : "scan";
+    std::printf("%s%s %.3f s, md5sum %.3f s (medians of %d, interleaved)\n", kind,
+                Options.cold ? ", page cache dropped before each run:" : ":", Median(ours),
+                Median(peer), Options.runs);
+    std::printf("read %s from memory, %s from the device, %zu digests remembered; %d device "
+                "reader(s) at the end, %d change(s) after the first choice\n",
+                Megabytes(reading.FromMemory).c_str(), Megabytes(reading.FromDevice).c_str(),
+                reading.Remembered, reading.DeviceReaders, reading.ReaderChanges);
+    if (Options.plans) {
+        const double better = std::min(Median(oneReader), Median(severalReaders));
+        std::printf("one device reader %.3f s, %d readers %.3f s; scan / the better %.3f\n",
+                    Median(oneReader), several.MostReaders, Median(severalReaders),
+                    Median(ours) / better);
+    }
+    if (!floor.empty())
+        std::printf("reading alone %.3f s; reading alone / md5sum %.3f; scan / reading alone "
+                    "%.2f\n",
+                    Median(floor), Median(floor) / Median(peer), Median(ours) / Median(floor));
     std::printf("peak memory %.0f MB\n", PeakMemoryMB());
     std::printf("ratio %.3f\n", Median(ours) / Median(peer));
     return 0;
@@ -227,8 +341,38 @@ int main(int argc, char** argv) {
     // A longer argument list for the single md5sum process.
     rlimit stack{256L << 20, 256L << 20};
     setrlimit(RLIMIT_STACK, &stack);
-    if (argc > 2 && std::string(argv[1]) == "--folder")
-        return MeasureFolder(argv[2]);
+    if (argc > 2 && std::string(argv[1]) == "--folder") {
+        FolderOptions options;
+        options.folder = argv[2];
+        for (int i = 3; i < argc; ++i) {
+            const std::string option = argv[i];
+            if (option == "--cold")
+                options.cold = true;
+            else if (option == "--rescan")
+                options.rescan = true;
+            else if (option == "--plans")
+                options.plans = true;
+            else if (option == "--runs" && i + 1 < argc)
+                options.runs = std::max(1, std::atoi(argv[++i]));
+            else {
+                std::fprintf(stderr, "unknown option %s\n", argv[i]);
+                return 2;
+            }
+        }
+        return MeasureFolder(options);
+    }
+    if (argc > 2 && std::string(argv[1]) == "--make") {
+        const std::string small = std::string(argv[2]) + "/small";
+        const std::string photos = std::string(argv[2]) + "/photos";
+        mkdir(argv[2], 0755);
+        mkdir(small.c_str(), 0755);
+        mkdir(photos.c_str(), 0755);
+        MakeSmallFiles(small);
+        MakePhotoFiles(photos);
+        sync();
+        std::printf("%s and %s made\n", small.c_str(), photos.c_str());
+        return 0;
+    }
     const std::string parent = argc > 1 ? argv[1] : "/tmp", work = parent + "/vostrane-bench";
     const std::string only = argc > 2 ? argv[2] : "";
     if (only.empty()) // in a process of its own, for its own peak memory

@@ -5,9 +5,20 @@
 #include "LeftoverRecovery.h"
 #include "Md5Digest.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <vector>
+
+// How a scan came by the bytes of its files.
+struct ScanReading {
+    int64_t FromMemory = 0; // bytes the workers found in memory
+    int64_t FromDevice = 0; // bytes the device readers read
+    size_t Remembered = 0;  // files whose digest an earlier scan of the run had read
+    int DeviceReaders = 0;  // reads of the device at once, as chosen at the end
+    int ReaderChanges = 0;  // times that choice changed after the first
+};
 
 // What a scan found in a folder: each plain file's name and digest in listing order, and the
 // groups of equal digests.
@@ -22,6 +33,7 @@ struct ScanResult {
     DigestGroups Groups;        // of the digested entries
     // What interrupted removals had left in the folder, put back before the listing.
     std::vector<RecoveredFile> Recovered;
+    ScanReading Reading;
 
     bool Complete() const { return !Failure; }
 };

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -142,16 +143,39 @@ void ReadOnlyFile::ReadAgainFromStart(bool FromStorage) {
     m_bufferLength = 0;
 }
 
-int64_t ReadOnlyFile::ReadAt(void* Buffer, int64_t Count) {
+void ReadOnlyFile::CheckLeaseAfterRead() const {
+    if (m_hasLease && fcntl(m_fd, F_GETLEASE) != F_RDLCK)
+        throw FileReadError(m_path, kErrorFileInUse);
+}
+
+int64_t ReadOnlyFile::ReadAt(void* Buffer, int64_t Count, int64_t Offset) const {
     ssize_t got;
     do {
-        got = pread(m_fd, Buffer, static_cast<size_t>(Count), m_position);
+        got = pread(m_fd, Buffer, static_cast<size_t>(Count), Offset);
     } while (got < 0 && errno == EINTR);
     if (got < 0)
         throw FileReadError(m_path, errno);
-    // A lease broken or breaking means a writer is waiting: what was read may be torn.
-    if (m_hasLease && fcntl(m_fd, F_GETLEASE) != F_RDLCK)
-        throw FileReadError(m_path, kErrorFileInUse);
+    CheckLeaseAfterRead();
+    return got;
+}
+
+int64_t ReadOnlyFile::ReadDirectFromMemory(void* Buffer, int64_t Count) {
+    if (Count <= 0)
+        return 0;
+    iovec part{Buffer, static_cast<size_t>(Count)};
+    ssize_t got;
+    do {
+        got = preadv2(m_fd, &part, 1, m_position, RWF_NOWAIT);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        if (errno == EAGAIN)
+            return kNotInMemory;
+        if (errno == EOPNOTSUPP)
+            return kCannotTell;
+        throw FileReadError(m_path, errno);
+    }
+    CheckLeaseAfterRead();
+    m_position += got;
     return got;
 }
 
@@ -159,7 +183,7 @@ void ReadOnlyFile::Refill() {
     // Made at the first read, so that a stream read only through ReadDirect costs no buffer.
     if (!m_buffer)
         m_buffer.reset(new unsigned char[kBufferSize]);
-    const int64_t got = ReadAt(m_buffer.get(), kBufferSize);
+    const int64_t got = ReadAt(m_buffer.get(), kBufferSize, m_position);
     m_bufferStart = m_position;
     m_bufferLength = got;
 }
@@ -167,7 +191,7 @@ void ReadOnlyFile::Refill() {
 int64_t ReadOnlyFile::ReadDirect(void* Buffer, int64_t Count) {
     if (Count <= 0)
         return 0;
-    const int64_t got = ReadAt(Buffer, Count);
+    const int64_t got = ReadAt(Buffer, Count, m_position);
     m_position += got;
     return got;
 }

@@ -30,6 +30,16 @@ public:
     // Reads up to Count bytes at the position straight into Buffer, past the file's own
     // buffer: one system call for callers that read in large blocks of their own.
     int64_t ReadDirect(void* Buffer, int64_t Count);
+    // As ReadDirect, but takes only what memory holds and never waits for the device: the bytes
+    // read (fewer than Count when only a first part is in memory, 0 at the end of the data),
+    // kNotInMemory when the first byte is not, or kCannotTell when the file system does not say
+    // (it refuses such reads). The kernel may start reading what it lacks in the background.
+    int64_t ReadDirectFromMemory(void* Buffer, int64_t Count);
+    static constexpr int64_t kNotInMemory = -1;
+    static constexpr int64_t kCannotTell = -2;
+    // Reads up to Count bytes at Offset, leaving the position as it is; any thread may call it
+    // while the stream is open, one call at a time.
+    int64_t ReadAt(void* Buffer, int64_t Count, int64_t Offset) const;
 
     int Handle() const { return m_fd; }
     bool HasLease() const { return m_hasLease; }
@@ -51,8 +61,8 @@ public:
 private:
     void Open(int FolderFd, const std::string& Name, LeaseRequest Lease);
     void Refill();
-    // One pread at the position, with the lease checked after it.
-    int64_t ReadAt(void* Buffer, int64_t Count);
+    // A broken or breaking lease means a writer is waiting: what was read may be torn.
+    void CheckLeaseAfterRead() const;
 
     std::string m_path;
     int m_fd = -1;

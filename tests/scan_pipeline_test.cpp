@@ -1,5 +1,6 @@
 // The scan's pipeline against the one-file engine: same digests, in listing order, whatever the
 // plan; errors where they belong; bounded open files.
+#include "DigestMemory.h"
 #include "ErrorCodes.h"
 #include "FileDigest.h"
 #include "FileErrors.h"
@@ -18,6 +19,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -60,7 +62,8 @@ std::vector<Entry> ScanAll(const std::string& Folder, const ScanPlan& Plan,
     SortedLister listing;
     const OpenFolder folder(Folder);
     std::vector<Entry> entries;
-    ScanPipeline pipeline(listing, folder.Fd(), Folder, Plan);
+    DigestMemory memory;
+    ScanPipeline pipeline(listing, folder.Fd(), Folder, Plan, memory);
     std::string name;
     while (pipeline.NextName(name)) {
         entries.push_back({name, ""});
@@ -81,16 +84,18 @@ std::vector<ScanPlan> Plans() {
     for (LaneKind kind : {LaneKind::Portable, LaneKind::Avx2, LaneKind::Avx512})
         if (LaneKindSupported(kind)) {
             const int lanes = Md5Lanes(kind).Count();
-            plans.push_back({2, lanes, false, kind});
-            plans.push_back({3, 3, false, kind});
-            plans.push_back({1, lanes, true, kind});
+            plans.push_back({2, lanes, kind, 1, 2, false, false});
+            plans.push_back({3, 3, kind, 1, 1, true, false});
+            plans.push_back({1, lanes, kind, 3, 3, false, false});
+            plans.push_back({2, lanes, kind, 1, 2, true, true});
         }
     return plans;
 }
 
 std::string Describe(const ScanPlan& Plan) {
-    return std::to_string(Plan.Workers) + "x" + std::to_string(Plan.LanesPerWorker) +
-           (Plan.OneFileAtATime ? " one-at-a-time " : " ") + LaneKindName(Plan.Kind);
+    return std::to_string(Plan.Workers) + "x" + std::to_string(Plan.LanesPerWorker) + " " +
+           LaneKindName(Plan.Kind) + " readers " + std::to_string(Plan.FewestReaders) + "-" +
+           std::to_string(Plan.MostReaders) + (Plan.FilesInMemory ? " in memory" : "");
 }
 
 TEST(ScanPipeline, EveryPlanGivesTheOneFileDigestsInListingOrder) {
@@ -118,10 +123,7 @@ TEST(ScanPipeline, EveryPlanGivesTheOneFileDigestsInListingOrder) {
             EXPECT_EQ(entries[i].name, expected[i].name) << Describe(plan);
             EXPECT_EQ(entries[i].digest, expected[i].digest) << Describe(plan) << " " << i;
         }
-        if (plan.OneFileAtATime)
-            EXPECT_EQ(peakOpen, 1) << Describe(plan);
-        else
-            EXPECT_LE(peakOpen, plan.Workers * plan.LanesPerWorker) << Describe(plan);
+        EXPECT_LE(peakOpen, plan.Workers * plan.LanesPerWorker) << Describe(plan);
     }
 }
 
@@ -145,7 +147,8 @@ TEST(ScanPipeline, AFileOfSizeZeroThatDeliversBytesIsDigestedWhole) {
     // Like the files under /proc: the size says 0, the reads deliver bytes.
     TempFolder folder;
     ASSERT_EQ(symlink("/proc/version", (folder / "version").c_str()), 0);
-    const std::vector<Entry> entries = ScanAll(folder.Path(), {2, 16, false, BestLaneKind()});
+    const std::vector<Entry> entries =
+        ScanAll(folder.Path(), {2, 16, BestLaneKind(), 1, 2, false, false});
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_NE(entries[0].digest, DigestOf(folder.Write("empty", "")));
     EXPECT_EQ(entries[0].digest, DigestOf("/proc/version"));
@@ -166,7 +169,9 @@ TEST(ScanPipeline, StoppingEarlyEndsTheThreadsWithoutTheRestOfTheListing) {
     folder.Write("first", "1");
     folder.Write("second", "2");
     const OpenFolder open(folder.Path());
-    ScanPipeline pipeline(listing, open.Fd(), folder.Path(), {2, 16, false, BestLaneKind()});
+    DigestMemory memory;
+    ScanPipeline pipeline(listing, open.Fd(), folder.Path(),
+                          {2, 16, BestLaneKind(), 1, 2, false, false}, memory);
     std::string name;
     ASSERT_TRUE(pipeline.NextName(name));
     EXPECT_EQ(name, "second");
@@ -238,22 +243,42 @@ TEST(ScanPipeline, FewerFreeDescriptorsThanLanesStillDigestEveryFile) {
         EXPECT_EQ(entries[i].digest, expected[i].digest) << expected[i].name;
 }
 
-TEST(ScanPlan, ASpinningDiskIsReadOneFileAtATime) {
+TEST(ScanPlan, TheRotationalFlagIsOnlyTheFirstGuessOfHowManyReadTheDevice) {
     struct Probe : StorageProbe {
         bool rotational;
         bool IsRotational(int) override { return rotational; }
     } probe;
-    probe.rotational = true;
-    const ScanPlan spinning = PlanScan(AT_FDCWD, probe);
-    EXPECT_TRUE(spinning.OneFileAtATime);
-    EXPECT_EQ(spinning.Workers, 1);
-    probe.rotational = false;
-    const ScanPlan solid = PlanScan(AT_FDCWD, probe);
-    EXPECT_FALSE(solid.OneFileAtATime);
-    EXPECT_GE(solid.Workers, 1);
-    EXPECT_GE(solid.LanesPerWorker, 1);
-    EXPECT_LE(solid.LanesPerWorker, Md5Lanes(solid.Kind).Count());
-    EXPECT_EQ(solid.Kind, BestLaneKind());
+    for (bool rotational : {true, false}) {
+        probe.rotational = rotational;
+        const ScanPlan plan = PlanScan(AT_FDCWD, probe);
+        EXPECT_EQ(plan.StartWithFewest, rotational);
+        EXPECT_EQ(plan.FewestReaders, 1);
+        EXPECT_GE(plan.MostReaders, 2);
+        EXPECT_GE(plan.Workers, 1);
+        EXPECT_GE(plan.LanesPerWorker, 1);
+        EXPECT_LE(plan.LanesPerWorker, Md5Lanes(plan.Kind).Count());
+        EXPECT_EQ(plan.Kind, BestLaneKind());
+    }
+}
+
+TEST(ScanPlan, FilesOnAFileSystemInMemoryAreReadWithoutAsking) {
+    StorageProbe probe;
+    struct Case {
+        const char* folder;
+        bool inMemory;
+    } cases[] = {{"/dev/shm", true}, {"/proc", false}};
+    for (const Case& c : cases) {
+        const OpenFolder folder(c.folder);
+        if (folder.Fd() < 0)
+            continue;
+        EXPECT_EQ(PlanScan(folder.Fd(), probe).FilesInMemory, c.inMemory) << c.folder;
+    }
+    const TempFolder temporary;
+    struct statfs status {};
+    ASSERT_EQ(statfs(temporary.Path().c_str(), &status), 0);
+    if (status.f_type != 0x01021994) { // tmpfs
+        EXPECT_FALSE(PlanScan(OpenFolder(temporary.Path()).Fd(), probe).FilesInMemory);
+    }
 }
 
 // Records what the scan tells as it goes.

@@ -1,6 +1,7 @@
 #include "FormHarness.h"
 #include "FuseMount.h"
 #include "Oracle.h"
+#include "ScanResult.h"
 #include "TempFolder.h"
 #include "TextPane.h"
 #include "WriterProcess.h"
@@ -312,6 +313,28 @@ TEST(Scan, WhatAnInterruptedRemovalLeftIsPutBackAndSaidInABoxAfterTheReport) {
     EXPECT_EQ(logWhenBoxShown, report);
     EXPECT_EQ(harness.Lines(), report);
     EXPECT_FALSE(Exists(aside));
+}
+
+TEST(Scan, ARescanInTheSameRunShowsWhatAFreshRunShows) {
+    TempFolder folder;
+    folder.Write("A", "a\n");
+    folder.Write("B", "a\n");
+    folder.Write("C", "c\n");
+    // Files changed just before a read are read again by the next scan whatever their times.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    FormHarness harness;
+    harness.Scan(folder.Path());
+    // B gets C's bytes in place and its times back.
+    RewriteKeepingTimes(folder / "B", "c\n");
+    harness.ScanAgain();
+    FormHarness fresh;
+    fresh.Scan(folder.Path());
+    EXPECT_EQ(harness.Lines(), fresh.Lines());
+    EXPECT_EQ(harness.Lines(), Group(kDigestOfA, {"A"}) + Group(kDigestOfC, {"B", "C"}) +
+                                   Group(kDigestOfC, {"B", "C"}));
+    // A and C were not read again.
+    EXPECT_EQ(harness.Form.LastScan()->Reading.Remembered, 2u);
+    EXPECT_EQ(fresh.Form.LastScan()->Reading.Remembered, 0u);
 }
 
 TEST(Scan, LargeFileIsDigestedRight) {

@@ -150,7 +150,7 @@ TEST(OnBus, ScanAndRemovalEachRiseToOneThenHide) {
     ExpectOurUpdates(listener.Updates);
     const std::vector<double> scan = FractionsOfOnePass(listener.Updates);
     ExpectRisingTo(scan, 1.0);
-    EXPECT_EQ(scan.front(), 0.0); // as the first file is listed
+    EXPECT_LE(scan.front(), 0.9); // while the files are digested
 
     listener.Updates.clear();
     desktop.Remove();
@@ -174,8 +174,8 @@ TEST(OnBus, ScanStoppedByAFileHeldOpenForWritingHidesTheProgress) {
     ExpectOurUpdates(listener.Updates);
     const std::vector<double> fractions = FractionsOfOnePass(listener.Updates);
     ASSERT_FALSE(fractions.empty());
-    EXPECT_EQ(fractions.front(), 0.0);
-    EXPECT_LT(fractions.back(), 1.0);
+    // Half the bytes and files were digested when the second file stopped the scan.
+    EXPECT_EQ(fractions.back(), 0.9 * 0.5);
     EXPECT_EQ(desktop.harness.Dialogs.Errors.size(), 1);
 }
 

@@ -1,7 +1,9 @@
 // The progress sent to the task bar entry, and the attention it asks for, recorded without a bus.
 #include "FormHarness.h"
+#include "FuseMount.h"
 #include "TaskbarProgress.h"
 #include "TempFolder.h"
+#include "TextPane.h"
 #include "WriterProcess.h"
 
 #include <QTest>
@@ -66,16 +68,72 @@ TEST(TaskbarProgress, SendsAFewUpdatesASecondButEveryStartAndEnd) {
     }
 }
 
-TEST(TaskbarScan, RisesFromZeroThroughTheFilesAndTheReportToOne) {
+TEST(TaskbarScan, RisesWithTheBytesDigestedThenThroughTheReportToOne) {
     TempFolder folder;
     folder.Write("A", "a\n");
     folder.Write("B", "a\n");
     folder.Write("C", "c\n");
     FormHarness harness;
     harness.Scan(folder.Path());
-    // One update as each file is listed, one as each entry of the report is written.
-    ExpectOnePassRisingToOne(harness.Launcher.Updates, 6);
-    EXPECT_EQ(harness.Launcher.Updates.front(), 0.0);
+    const Updates& sent = harness.Launcher.Updates;
+    ASSERT_GE(sent.size(), 5u);
+    ExpectOnePassRisingToOne(sent, sent.size() - 1);
+    // Nine tenths once every byte is digested, then a step as each entry of the report is
+    // written.
+    EXPECT_EQ(sent[sent.size() - 5], 0.9);
+    EXPECT_NEAR(*sent[sent.size() - 4], 0.9 + 0.1 / 3, 1e-12);
+    EXPECT_NEAR(*sent[sent.size() - 3], 0.9 + 0.2 / 3, 1e-12);
+}
+
+// Records each fraction sent with the lines the log shows at that moment.
+class LauncherBesideTheLog : public LauncherEntry {
+public:
+    struct Update {
+        double fraction;
+        int64_t lines;
+    };
+    const TextPane* Log = nullptr;
+    std::vector<Update> Updates;
+
+    void ShowProgress(double Fraction) override {
+        Updates.push_back({Fraction, Log->Document().LineCount()});
+    }
+    void HideProgress() override {}
+};
+
+TEST(TaskbarScan, MovesWhileEachLargeFileIsRead) {
+    // Two large files and a small one between them, on a disk of 50 MB/s: a count of files
+    // would stand still while each large one is read, then jump.
+    TempFolder backing, mountPoint;
+    FuseMount disk(backing.Path(), mountPoint.Path(), {"--disk", "0:20000"});
+    SKIP_UNLESS_MOUNTED(disk);
+    backing.Write("a-large", std::string(16 << 20, 'a'));
+    backing.Write("b-small", "b");
+    backing.Write("c-large", std::string(48 << 20, 'c'));
+    LauncherBesideTheLog launcher;
+    qint64 clockMs = 0; // a second further on at each look: every update is sent
+    TaskbarProgress progress(launcher, [&clockMs] { return clockMs += 1000; });
+    ScriptedDialogs dialogs;
+    SortedListing listing;
+    FixedStorage storage;
+    MainWindow form({&dialogs, &listing, &storage, nullptr, &progress});
+    launcher.Log = form.LogPane();
+    dialogs.FolderAnswers.push_back(mountPoint.Path());
+    form.ScanFolder();
+    WaitForPassEnd(form);
+    ASSERT_TRUE(dialogs.Errors.isEmpty());
+
+    // While the log ends with the line of each large file, the fraction goes on rising.
+    for (const int64_t lines : {1, 3}) {
+        std::vector<double> whileRead;
+        for (const LauncherBesideTheLog::Update& update : launcher.Updates)
+            if (update.lines == lines && update.fraction < 0.9)
+                whileRead.push_back(update.fraction);
+        EXPECT_GE(whileRead.size(), 3u) << lines;
+        for (size_t i = 1; i < whileRead.size(); ++i)
+            EXPECT_GT(whileRead[i], whileRead[i - 1]) << lines;
+    }
+    EXPECT_EQ(launcher.Updates.back().fraction, 1.0);
 }
 
 TEST(TaskbarRemoval, OneStepPerAttemptOrRunOfSkippedAttemptsAndHiddenWhenDoneShows) {

@@ -1,5 +1,6 @@
 #include "FolderScan.h"
 
+#include "DigestMemory.h"
 #include "FolderPath.h"
 #include "LeftoverRecovery.h"
 #include "ScanObserver.h"
@@ -9,8 +10,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 
 namespace {
+
+// How often the observer hears how far the scan has come while files are read.
+constexpr std::chrono::milliseconds kProgressInterval(50);
 
 class FolderDescriptor {
 public:
@@ -33,6 +38,15 @@ private:
 
 } // namespace
 
+FolderScan::FolderScan(FolderLister& Lister, StorageProbe& Storage, DigestMemory& Memory)
+    : m_lister(Lister), m_storage(Storage), m_memory(Memory) {}
+
+FolderScan::FolderScan(FolderLister& Lister, StorageProbe& Storage)
+    : m_lister(Lister), m_storage(Storage), m_ownMemory(std::make_unique<DigestMemory>()),
+      m_memory(*m_ownMemory) {}
+
+FolderScan::~FolderScan() = default;
+
 ScanResult FolderScan::Run(const std::string& Folder, ScanObserver& Observer) {
     ScanResult result;
     result.Folder = Folder;
@@ -45,13 +59,26 @@ ScanResult FolderScan::Run(const std::string& Folder, ScanObserver& Observer) {
     try {
         // A file an interrupted removal set aside is not listed until it is back.
         result.Recovered = RecoverLeftovers(folder.Fd());
-        ScanPipeline pipeline(m_lister, folder.Fd(), Folder, PlanScan(folder.Fd(), m_storage));
+        ScanPipeline pipeline(m_lister, folder.Fd(), Folder, PlanScan(folder.Fd(), m_storage),
+                              m_memory);
+        auto lastTold = std::chrono::steady_clock::now() - kProgressInterval;
+        const auto tellProgress = [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - lastTold < kProgressInterval)
+                return;
+            lastTold = now;
+            Observer.Progressed(pipeline.Counts());
+        };
         std::string name;
         while (pipeline.NextName(name)) {
             result.Names.push_back(name);
             Observer.Reading(result.Names.size() - 1, name, pipeline.ListedCount());
-            result.Digests.push_back(pipeline.DigestOfCurrent());
+            result.Digests.push_back(pipeline.DigestOfCurrent(tellProgress));
+            tellProgress();
         }
+        if (!result.Names.empty())
+            Observer.Progressed(pipeline.Counts());
+        result.Reading = pipeline.Reading();
     } catch (...) {
         result.Failure = std::current_exception();
         return result;

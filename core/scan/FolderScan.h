@@ -2,8 +2,10 @@
 
 #include "ScanResult.h"
 
+#include <memory>
 #include <string>
 
+class DigestMemory;
 class FolderLister;
 class ScanObserver;
 class StorageProbe;
@@ -15,8 +17,12 @@ class StorageProbe;
 // change to the folder).
 class FolderScan {
 public:
-    FolderScan(FolderLister& Lister, StorageProbe& Storage)
-        : m_lister(Lister), m_storage(Storage) {}
+    // A scan that takes from Memory the digests of files still as an earlier scan of the run
+    // read them, and keeps there those it reads.
+    FolderScan(FolderLister& Lister, StorageProbe& Storage, DigestMemory& Memory);
+    // A scan as the first of a run: it reads every file.
+    FolderScan(FolderLister& Lister, StorageProbe& Storage);
+    ~FolderScan();
 
     // Runs on the calling thread, with workers of its own, and tells Observer as it goes. What
     // a file meets ends the scan at that file; the result says so. A folder that cannot be
@@ -26,4 +32,6 @@ public:
 private:
     FolderLister& m_lister;
     StorageProbe& m_storage;
+    std::unique_ptr<DigestMemory> m_ownMemory;
+    DigestMemory& m_memory;
 };

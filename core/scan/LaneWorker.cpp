@@ -1,29 +1,31 @@
 #include "LaneWorker.h"
 
+#include "DeviceReads.h"
+#include "DigestMemory.h"
 #include "FileDigest.h"
 #include "FileErrors.h"
 #include "Md5Lanes.h"
+#include "PageCache.h"
 #include "ReadOnlyFile.h"
 #include "ScanWork.h"
 
+#include <time.h>
+
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <exception>
-#include <thread>
-
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
-// Large enough that reads cost little beside the digest, small enough that every lane of every
-// worker together holds a few tens of MiB at most.
-constexpr int64_t kReadSize = 256 * 1024;
-// Reading one file at a time, a lane takes a photo whole in one read, so that the next file is
-// read while the lanes still digest the ones before; a larger file would hold the reading up
-// until its lane has digested each block.
-constexpr int64_t kOneFileReadSize = 8 * 1024 * 1024;
+// How long a worker whose every lane waits for the device sleeps before it looks again for new
+// files and for the end of the scan; a chunk that comes wakes it at once.
+constexpr std::chrono::milliseconds kChunkWait(10);
 
 bool TooManyOpenFiles(const std::exception_ptr& Error) {
     try {
@@ -35,31 +37,46 @@ bool TooManyOpenFiles(const std::exception_ptr& Error) {
     }
 }
 
+// Where a lane's file gets its next bytes.
+enum class Source {
+    Memory,    // plain reads: its file system keeps files in memory, or the page cache holds it
+    PageCache, // reads of what the page cache holds; what it lacks goes to the device readers
+    Device,    // chunks from the device readers
+};
+
 struct LaneFile {
     bool busy = false;
     size_t index = 0;
-    std::unique_ptr<ReadOnlyFile> stream; // open until the file has been read to its end
-    int64_t size = 0;
+    std::shared_ptr<ReadOnlyFile> stream; // open until the file has been read to its end
+    struct stat status {};                // at the open
+    timespec readStart{};
+    Source source = Source::PageCache;
     int64_t total = 0;
+    // Read whole, untouched meanwhile, and settled long enough before the read.
+    bool remember = false;
+    std::deque<DeviceChunk> chunks; // come from the device, not fed yet
+    DeviceChunk fed;                // the chunk the lane digests now, if any
 };
 
 class LaneWorker {
 public:
-    LaneWorker(ScanWork& Work, const ScanPlan& Plan, int FolderFd, const std::string& Folder)
-        : m_work(Work), m_oneFileAtATime(Plan.OneFileAtATime), m_lanes(Plan.Kind),
+    LaneWorker(ScanWork& Work, DeviceReads& Device, ChunkInbox& Inbox, DigestMemory& Memory,
+               const ScanPlan& Plan, int FolderFd, const std::string& Folder)
+        : m_work(Work), m_device(Device), m_inbox(Inbox), m_memory(Memory),
+          m_filesInMemory(Plan.FilesInMemory), m_lanes(Plan.Kind),
           m_laneCount(std::min(Plan.LanesPerWorker, m_lanes.Count())), m_files(m_laneCount),
-          m_readSize(LaneReadSize(Plan)),
-          m_buffers(new unsigned char[static_cast<size_t>(m_readSize) * m_laneCount]),
+          m_buffers(new unsigned char[static_cast<size_t>(kLaneReadSize) * m_laneCount]),
           m_folderFd(FolderFd), m_folder(Folder) {}
 
     void Run() {
         for (;;) {
             if (m_work.Stopping())
                 return;
+            TakeChunks(std::chrono::milliseconds(0));
             if (!TakeFiles() && m_busyLanes == 0)
                 return;
-            if (m_busyLanes > 0)
-                Digest();
+            if (m_busyLanes > 0 && !Digest())
+                TakeChunks(kChunkWait);
         }
     }
 
@@ -67,31 +84,29 @@ private:
     // Claims files for idle lanes; false once no file will come any more.
     bool TakeFiles() {
         for (int lane = 0; lane < m_laneCount; ++lane) {
-            if (m_files[lane].busy)
-                continue;
-            if (m_oneFileAtATime && m_reading > 0)
-                return true;
-            if (!m_waitingToOpen) {
-                const ScanWork::ClaimResult claim =
-                    m_work.Claim(m_busyLanes == 0, m_claimedIndex, m_claimedName);
-                if (claim == ScanWork::ClaimResult::End)
-                    return false;
-                if (claim == ScanWork::ClaimResult::NoneNow)
+            while (!m_files[lane].busy) {
+                if (!m_waitingToOpen) {
+                    const ScanWork::ClaimResult claim =
+                        m_work.Claim(m_busyLanes == 0, m_claimedIndex, m_claimedName);
+                    if (claim == ScanWork::ClaimResult::End)
+                        return false;
+                    if (claim == ScanWork::ClaimResult::NoneNow)
+                        return true;
+                }
+                if (!Open(lane))
                     return true;
             }
-            if (!Open(lane))
-                return true;
         }
         return true;
     }
 
-    // Opens the claimed file in Lane; false when it must wait for a descriptor that one of the
-    // scan's own files will free.
+    // Opens the claimed file; its digest comes from memory, or the file goes into Lane. False
+    // when it must wait for a descriptor that one of the scan's own files will free.
     bool Open(int Lane) {
-        LaneFile& file = m_files[Lane];
         const std::string path = m_folder + "/" + m_claimedName;
+        std::shared_ptr<ReadOnlyFile> stream;
         try {
-            file.stream = std::make_unique<ReadOnlyFile>(m_folderFd, m_claimedName, path);
+            stream = std::make_shared<ReadOnlyFile>(m_folderFd, m_claimedName, path);
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             m_waitingToOpen = TooManyOpenFiles(error) && m_work.OpenFiles() > 0;
@@ -104,61 +119,188 @@ private:
             return true;
         }
         m_waitingToOpen = false;
+        const struct stat& status = stream->StatusAtOpen();
+        m_work.Sized(status.st_size);
+        if (const std::optional<Md5Digest> digest = m_memory.Recall(status)) {
+            m_work.Remembered();
+            m_work.Digesting(status.st_size);
+            m_work.Digested(m_claimedIndex, *digest);
+            return true;
+        }
         m_work.FileOpened();
+        LaneFile& file = m_files[Lane];
         file.busy = true;
         file.index = m_claimedIndex;
-        file.size = file.stream->StatusAtOpen().st_size;
+        file.stream = std::move(stream);
+        file.status = status;
+        clock_gettime(CLOCK_REALTIME, &file.readStart);
+        file.source = FirstSource(*file.stream);
         file.total = 0;
+        file.remember = false;
         ++m_busyLanes;
-        ++m_reading;
         m_lanes.Start(Lane);
-        ReadMore(Lane);
+        if (file.source == Source::Device)
+            SendToDevice(Lane);
+        else
+            ReadMore(Lane);
         return true;
     }
 
-    // Reads the lane's next block as a stream digest does: until a read delivers nothing or the
-    // bytes read reach the size seen at the open. A file read whole in one read ends there.
+    // A small file's first read tells by itself what memory holds. A larger one is asked
+    // first: a read that finds nothing in memory starts reading in the background, which would
+    // move a spinning head to each file opened ahead of the one reader.
+    Source FirstSource(const ReadOnlyFile& Stream) {
+        if (m_filesInMemory)
+            return Source::Memory;
+        const int64_t size = Stream.StatusAtOpen().st_size;
+        if (size <= kLaneReadSize && !m_cannotTellByReading)
+            return Source::PageCache;
+        const std::optional<bool> cached = InPageCache(Stream.Handle(), 0, size);
+        if (!cached)
+            return m_cannotTellByReading ? Source::Device : Source::PageCache;
+        if (!*cached)
+            return Source::Device;
+        return m_cannotTellByReading ? Source::Memory : Source::PageCache;
+    }
+
+    unsigned char* LaneBuffer(int Lane) {
+        return m_buffers.get() + static_cast<size_t>(kLaneReadSize) * Lane;
+    }
+
+    // Reads the lane's next block from memory.
     void ReadMore(int Lane) {
         LaneFile& file = m_files[Lane];
-        unsigned char* buffer = m_buffers.get() + static_cast<size_t>(m_readSize) * Lane;
+        unsigned char* buffer = LaneBuffer(Lane);
         int64_t got = 0;
         try {
-            got = file.stream->ReadDirect(buffer, m_readSize);
+            got = file.source == Source::Memory
+                      ? file.stream->ReadDirect(buffer, kLaneReadSize)
+                      : file.stream->ReadDirectFromMemory(buffer, kLaneReadSize);
         } catch (...) {
-            m_work.Failed(file.index, std::current_exception());
-            CloseStream(file);
-            m_lanes.Finish(Lane);
-            EndLane(file);
+            FailLane(Lane, std::current_exception());
             return;
         }
-        // A file that grew since the open (no lease) ends where a stream digest would stop.
-        got = BytesInStreamDigest(file.size, file.total, got);
-        file.total += got;
-        if (got > 0)
-            m_lanes.Feed(Lane, buffer, static_cast<size_t>(got));
-        if (got == 0 || file.total == file.size)
-            CloseStream(file);
-        if (got == 0)
+        if (got == ReadOnlyFile::kCannotTell) {
+            // Such a file system refuses these reads whatever it holds: the page cache says.
+            m_cannotTellByReading = true;
+            const std::optional<bool> cached =
+                InPageCache(file.stream->Handle(), file.total, file.status.st_size - file.total);
+            if (cached && *cached) {
+                file.source = Source::Memory;
+                ReadMore(Lane);
+            } else {
+                SendToDevice(Lane);
+            }
+            return;
+        }
+        if (got == ReadOnlyFile::kNotInMemory) {
+            SendToDevice(Lane);
+            return;
+        }
+        m_work.ReadFromMemory(got);
+        Feed(Lane, buffer, got);
+    }
+
+    void SendToDevice(int Lane) {
+        LaneFile& file = m_files[Lane];
+        file.source = Source::Device;
+        m_device.Queue({file.index, file.stream, file.total, file.status.st_size, &m_inbox, Lane});
+    }
+
+    void TakeChunks(std::chrono::milliseconds Wait) {
+        m_arrived.clear();
+        m_inbox.Take(m_arrived, Wait);
+        for (DeviceChunk& chunk : m_arrived)
+            m_files[chunk.Lane].chunks.push_back(std::move(chunk));
+    }
+
+    // Feeds the lane its next chunk from the device; false while none has come.
+    bool FeedFromDevice(int Lane) {
+        LaneFile& file = m_files[Lane];
+        GiveBackFed(file);
+        if (file.chunks.empty())
+            return false;
+        DeviceChunk chunk = std::move(file.chunks.front());
+        file.chunks.pop_front();
+        if (chunk.Error) {
+            m_device.GiveBack(file.index, chunk.Bytes);
+            FailLane(Lane, chunk.Error);
+            return true;
+        }
+        file.fed = chunk;
+        Feed(Lane, chunk.Bytes, chunk.Length);
+        return true;
+    }
+
+    // Hands Got bytes read at the lane's total to its digest, as a stream digest takes them:
+    // until a read delivers nothing or the bytes reach the size seen at the open.
+    void Feed(int Lane, const unsigned char* Bytes, int64_t Got) {
+        LaneFile& file = m_files[Lane];
+        const int64_t taken = BytesInStreamDigest(file.status.st_size, file.total, Got);
+        file.total += taken;
+        m_work.Digesting(taken);
+        if (taken > 0)
+            m_lanes.Feed(Lane, Bytes, static_cast<size_t>(taken));
+        if (taken == 0 || file.total == file.status.st_size)
+            EndReading(file);
+        if (taken == 0)
             FinishLane(Lane);
     }
 
-    void Digest() {
+    // The file has been read to its end; whether its digest may be remembered is told while it
+    // is still open.
+    void EndReading(LaneFile& File) {
+        File.remember = File.total == File.status.st_size &&
+                        DigestMemory::SettledBefore(File.status, File.readStart) &&
+                        File.stream->Untouched();
+        CloseStream(File);
+    }
+
+    // Runs the lanes; false when nothing could be done because every busy lane waits for the
+    // device.
+    bool Digest() {
+        bool progressed = false;
+        for (int lane = 0; lane < m_laneCount; ++lane)
+            progressed = progressed || (m_files[lane].busy && !m_lanes.Hungry(lane));
         m_lanes.Run();
         for (int lane = 0; lane < m_laneCount; ++lane) {
             LaneFile& file = m_files[lane];
             if (!file.busy || !m_lanes.Hungry(lane))
                 continue;
-            if (file.stream)
-                ReadMore(lane);
-            else
+            if (!file.stream) {
                 FinishLane(lane);
+                progressed = true;
+            } else if (file.source == Source::Device) {
+                progressed = FeedFromDevice(lane) || progressed;
+            } else {
+                ReadMore(lane);
+                progressed = true;
+            }
         }
+        return progressed;
     }
 
     void FinishLane(int Lane) {
         LaneFile& file = m_files[Lane];
-        m_work.Digested(file.index, m_lanes.Finish(Lane));
+        const Md5Digest digest = m_lanes.Finish(Lane);
+        if (file.remember)
+            m_memory.Remember(file.status, digest);
+        m_work.Digested(file.index, digest);
         EndLane(file);
+    }
+
+    void FailLane(int Lane, std::exception_ptr Error) {
+        LaneFile& file = m_files[Lane];
+        m_work.Failed(file.index, std::move(Error));
+        CloseStream(file);
+        m_lanes.Finish(Lane);
+        EndLane(file);
+    }
+
+    void GiveBackFed(LaneFile& File) {
+        if (File.fed.Bytes)
+            m_device.GiveBack(File.index, File.fed.Bytes);
+        File.fed = {};
     }
 
     void CloseStream(LaneFile& File) {
@@ -166,26 +308,30 @@ private:
             return;
         File.stream.reset();
         m_work.FileClosed();
-        --m_reading;
     }
 
     void EndLane(LaneFile& File) {
+        GiveBackFed(File);
         File.busy = false;
         --m_busyLanes;
     }
 
     ScanWork& m_work;
-    const bool m_oneFileAtATime;
+    DeviceReads& m_device;
+    ChunkInbox& m_inbox;
+    DigestMemory& m_memory;
+    const bool m_filesInMemory;
     Md5Lanes m_lanes;
     const int m_laneCount;
     std::vector<LaneFile> m_files;
-    const int64_t m_readSize;
     // Its pages are touched only as reads fill them: lanes that hold small files cost little.
     std::unique_ptr<unsigned char[]> m_buffers;
     const int m_folderFd;
     const std::string m_folder;
     int m_busyLanes = 0;
-    int m_reading = 0; // lanes whose file is still open
+    // The file system refuses reads of only what memory holds.
+    bool m_cannotTellByReading = false;
+    std::vector<DeviceChunk> m_arrived;
     // The file claimed last, still to open when the descriptors ran out.
     size_t m_claimedIndex = 0;
     std::string m_claimedName;
@@ -194,10 +340,7 @@ private:
 
 } // namespace
 
-int64_t LaneReadSize(const ScanPlan& Plan) {
-    return Plan.OneFileAtATime ? kOneFileReadSize : kReadSize;
-}
-
-void RunLaneWorker(ScanWork& Work, const ScanPlan& Plan, int FolderFd, const std::string& Folder) {
-    LaneWorker(Work, Plan, FolderFd, Folder).Run();
+void RunLaneWorker(ScanWork& Work, DeviceReads& Device, ChunkInbox& Inbox, DigestMemory& Memory,
+                   const ScanPlan& Plan, int FolderFd, const std::string& Folder) {
+    LaneWorker(Work, Device, Inbox, Memory, Plan, FolderFd, Folder).Run();
 }

@@ -24,8 +24,9 @@ void GuardedThread(ScanWork& Work, const std::function<void()>& Body) {
 } // namespace
 
 ScanPipeline::ScanPipeline(FolderLister& Lister, int FolderFd, const std::string& Folder,
-                           const ScanPlan& Plan)
-    : m_work(kWindow) {
+                           const ScanPlan& Plan, DigestMemory& Memory)
+    : m_work(kWindow),
+      m_device(Plan.FewestReaders, Plan.MostReaders, Plan.StartWithFewest, Plan.Workers) {
     m_threads.emplace_back([this, &Lister, FolderFd] {
         GuardedThread(m_work, [&] {
             Lister.List(FolderFd, [this](const std::string& Name) {
@@ -36,13 +37,31 @@ ScanPipeline::ScanPipeline(FolderLister& Lister, int FolderFd, const std::string
         });
     });
     for (int worker = 0; worker < Plan.Workers; ++worker)
-        m_threads.emplace_back([this, Plan, FolderFd, Folder] {
-            GuardedThread(m_work, [&] { RunLaneWorker(m_work, Plan, FolderFd, Folder); });
+        m_threads.emplace_back([this, worker, Plan, FolderFd, Folder, &Memory] {
+            GuardedThread(m_work, [&] {
+                RunLaneWorker(m_work, m_device, m_device.InboxOf(worker), Memory, Plan, FolderFd,
+                              Folder);
+            });
         });
+    if (!Plan.FilesInMemory)
+        for (int reader = 0; reader < Plan.MostReaders; ++reader)
+            m_threads.emplace_back(
+                [this] { GuardedThread(m_work, [this] { m_device.RunReader(); }); });
 }
 
 ScanPipeline::~ScanPipeline() {
+    m_device.Stop();
     m_work.StopAndWaitForThreads(static_cast<int>(m_threads.size()));
     for (std::thread& thread : m_threads)
         thread.join();
+}
+
+ScanReading ScanPipeline::Reading() const {
+    ScanReading reading;
+    reading.FromMemory = m_work.BytesFromMemory();
+    reading.FromDevice = m_device.BytesRead();
+    reading.Remembered = m_work.RememberedCount();
+    reading.DeviceReaders = m_device.Readers();
+    reading.ReaderChanges = m_device.ReaderChanges();
+    return reading;
 }

@@ -1,21 +1,27 @@
 #pragma once
 
+#include "DeviceReads.h"
 #include "ScanPlan.h"
+#include "ScanResult.h"
 #include "ScanWork.h"
 
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+class DigestMemory;
 class FolderLister;
 
 // Lists a folder and digests its files on worker threads, ahead of the thread that takes each
-// result in listing order. That thread never digests anything itself.
+// result in listing order; device readers read for the workers what memory does not hold. The
+// thread that takes the results never digests anything itself.
 class ScanPipeline {
 public:
-    // FolderFd: the folder, open; Folder: its path, for what errors call its files.
+    // FolderFd: the folder, open; Folder: its path, for what errors call its files. Digests
+    // Memory holds are taken from it, and those read are kept there.
     ScanPipeline(FolderLister& Lister, int FolderFd, const std::string& Folder,
-                 const ScanPlan& Plan);
+                 const ScanPlan& Plan, DigestMemory& Memory);
     // Stops the threads, dropping work in flight, and waits for them.
     ~ScanPipeline();
     ScanPipeline(const ScanPipeline&) = delete;
@@ -23,13 +29,19 @@ public:
 
     // The name of the next entry in listing order; false once the listing has ended.
     bool NextName(std::string& Name) { return m_work.NextName(Name); }
-    // The digest of the entry that NextName gave last; raises what its file met.
-    Md5Digest DigestOfCurrent() { return m_work.DigestOfCurrent(); }
+    // The digest of the entry that NextName gave last; raises what its file met. Calls
+    // WhileWaiting now and then until it comes.
+    Md5Digest DigestOfCurrent(const std::function<void()>& WhileWaiting = [] {}) {
+        return m_work.DigestOfCurrent(WhileWaiting);
+    }
 
     size_t ListedCount() const { return m_work.ListedCount(); }
+    ScanCounts Counts() const { return m_work.Counts(); }
+    ScanReading Reading() const;
     int PeakOpenFiles() const { return m_work.PeakOpenFiles(); }
 
 private:
     ScanWork m_work;
+    DeviceReads m_device;
     std::vector<std::thread> m_threads;
 };

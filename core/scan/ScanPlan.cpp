@@ -3,8 +3,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/vfs.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -34,6 +36,16 @@ int OpenFileBudget() {
 
 } // namespace
 
+bool StorageProbe::KeepsFilesInMemory(int FolderFd) {
+    constexpr uint64_t kTmpfs = 0x01021994;
+    constexpr uint64_t kRamfs = 0x858458F6;
+    struct statfs status {};
+    if (fstatfs(FolderFd, &status) != 0)
+        return false;
+    const uint64_t type = static_cast<uint64_t>(status.f_type) & 0xFFFFFFFFu;
+    return type == kTmpfs || type == kRamfs;
+}
+
 bool StorageProbe::IsRotational(int FolderFd) {
     struct stat status {};
     if (fstat(FolderFd, &status) != 0)
@@ -48,9 +60,13 @@ ScanPlan PlanScan(int FolderFd, StorageProbe& Storage) {
     const LaneKind kind = BestLaneKind();
     const int lanes = Md5Lanes(kind).Count();
     const int budget = OpenFileBudget();
-    if (Storage.IsRotational(FolderFd))
-        return {1, std::min(lanes, budget), true, kind};
     const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     const int workers = std::min(cores, budget);
-    return {workers, std::max(1, std::min(lanes, budget / workers)), false, kind};
+    return {workers,
+            std::max(1, std::min(lanes, budget / workers)),
+            kind,
+            1,
+            std::max(4, cores),
+            Storage.IsRotational(FolderFd),
+            Storage.KeepsFilesInMemory(FolderFd)};
 }

@@ -67,6 +67,7 @@ void ScanWork::Publish(size_t Index, Result Value) {
 }
 
 void ScanWork::Digested(size_t Index, const Md5Digest& Digest) {
+    m_digested.fetch_add(1, std::memory_order_release);
     Publish(Index, {{}, true, Digest, nullptr});
 }
 
@@ -123,17 +124,23 @@ bool ScanWork::NextName(std::string& Name) {
     return true;
 }
 
-Md5Digest ScanWork::DigestOfCurrent() {
+Md5Digest ScanWork::DigestOfCurrent(const std::function<void()>& WhileWaiting) {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_readyRun == 0) {
         m_wantedRun = std::min(kBatch, m_results.size());
         const auto giveUp = std::chrono::steady_clock::now() + kLongestBatchWait;
         // Only a whole run wakes this thread: it looks by itself whether its time is up.
         while (m_readyRun < m_wantedRun && !m_broken) {
-            if (m_readyRun == 0)
-                m_resultReady.wait_for(lock, kLongestBatchWait);
-            else if (m_resultReady.wait_until(lock, giveUp) == std::cv_status::timeout)
+            if (m_readyRun == 0) {
+                if (m_resultReady.wait_for(lock, kLongestBatchWait) == std::cv_status::timeout &&
+                    m_readyRun == 0) {
+                    lock.unlock();
+                    WhileWaiting();
+                    lock.lock();
+                }
+            } else if (m_resultReady.wait_until(lock, giveUp) == std::cv_status::timeout) {
                 break;
+            }
         }
         m_wantedRun = 0;
     }
@@ -155,6 +162,17 @@ void ScanWork::StopAndWaitForThreads(int Threads) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_workReady.notify_all();
     m_resultReady.wait(lock, [&] { return m_threadsEnded == Threads; });
+}
+
+ScanCounts ScanWork::Counts() const {
+    ScanCounts counts;
+    // What is done is read before what is known, so that it never seems ahead of it.
+    counts.Digested = m_digested.load(std::memory_order_acquire);
+    counts.DigestedBytes = m_digestedBytes.load(std::memory_order_acquire);
+    counts.Opened = m_opened.load(std::memory_order_acquire);
+    counts.OpenedBytes = m_openedBytes.load(std::memory_order_acquire);
+    counts.Listed = m_listedCount.load(std::memory_order_acquire);
+    return counts;
 }
 
 int ScanWork::PeakOpenFiles() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Md5Digest.h"
+#include "ScanObserver.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -33,6 +34,18 @@ public:
     void FileClosed();
     // Files the workers hold open now.
     int OpenFiles() const;
+    // A file was opened with Bytes at the time.
+    void Sized(int64_t Bytes) {
+        m_opened.fetch_add(1, std::memory_order_relaxed);
+        m_openedBytes.fetch_add(Bytes, std::memory_order_relaxed);
+    }
+    // Bytes handed to the digest.
+    void Digesting(int64_t Bytes) { m_digestedBytes.fetch_add(Bytes, std::memory_order_release); }
+    // Bytes the workers read from memory, and files whose digest was remembered.
+    void ReadFromMemory(int64_t Bytes) {
+        m_bytesFromMemory.fetch_add(Bytes, std::memory_order_relaxed);
+    }
+    void Remembered() { m_remembered.fetch_add(1, std::memory_order_relaxed); }
 
     // Any thread.
     bool Stopping() const { return m_stopping.load(std::memory_order_relaxed); }
@@ -42,10 +55,14 @@ public:
 
     // The thread that takes the results.
     bool NextName(std::string& Name);
-    Md5Digest DigestOfCurrent();
+    // Calls WhileWaiting now and then while the digest is still to come.
+    Md5Digest DigestOfCurrent(const std::function<void()>& WhileWaiting);
     void StopAndWaitForThreads(int Threads);
     size_t ListedCount() const { return m_listedCount.load(std::memory_order_relaxed); }
+    ScanCounts Counts() const;
     int PeakOpenFiles() const;
+    int64_t BytesFromMemory() const { return m_bytesFromMemory.load(std::memory_order_relaxed); }
+    size_t RememberedCount() const { return m_remembered.load(std::memory_order_relaxed); }
 
 private:
     struct Result {
@@ -81,4 +98,10 @@ private:
     std::exception_ptr m_broken;
     std::atomic<bool> m_stopping{false};
     std::atomic<size_t> m_listedCount{0};
+    std::atomic<size_t> m_digested{0};
+    std::atomic<size_t> m_opened{0};
+    std::atomic<int64_t> m_openedBytes{0};
+    std::atomic<int64_t> m_digestedBytes{0};
+    std::atomic<int64_t> m_bytesFromMemory{0};
+    std::atomic<size_t> m_remembered{0};
 };

@@ -8,6 +8,7 @@
 //     --hang NAME             reads of the file NAME never return
 //     --sftp-times            times as an SFTP server gives them (sshfs): whole seconds, and
 //                             the change time is the modification time
+//     --fail-reads NAME       reads of the file NAME fail with EIO, as a bad sector does
 //     --disk SEEK_US:US_PER_MIB
 //                             reads pay a head movement whenever they do not follow the last
 //                             read of the same file, and a cost per MiB, one at a time: a
@@ -42,6 +43,7 @@ struct Behaviour {
     bool refuseLinks = false;
     bool sftpTimes = false;
     std::string hangName;
+    std::string failingName;
     long seekMicroseconds = -1; // no disk model when negative
     long microsecondsPerMiB = 0;
 };
@@ -191,6 +193,9 @@ int Read(const char* Path, char* Buffer, size_t Size, off_t Offset, fuse_file_in
     // An open file whose last name went has no path.
     if (Path != nullptr && !behaviour.hangName.empty() && Relative(Path) == behaviour.hangName)
         HangForever();
+    if (Path != nullptr && !behaviour.failingName.empty() &&
+        Relative(Path) == behaviour.failingName)
+        return -EIO;
     struct stat status {};
     fstat(static_cast<int>(File->fh), &status);
     PayForRead(status.st_ino, Offset, Size);
@@ -271,6 +276,8 @@ int main(int argc, char** argv) {
             behaviour.sftpTimes = true;
         else if (option == "--hang" && i + 1 < argc)
             behaviour.hangName = argv[++i];
+        else if (option == "--fail-reads" && i + 1 < argc)
+            behaviour.failingName = argv[++i];
         else if (option == "--disk" && i + 1 < argc && ParseDisk(argv[i + 1]))
             ++i;
         else {
@@ -313,6 +320,10 @@ int main(int argc, char** argv) {
     std::vector<char*> fuseArguments = {argv[0], argv[2], const_cast<char*>("-f"),
                                         const_cast<char*>("-o"),
                                         const_cast<char*>("default_permissions,allow_other")};
+    // The disk's one queue: requests are served in the order they come, as one thread takes
+    // them, rather than in whatever order several threads reach the head.
+    if (behaviour.seekMicroseconds >= 0)
+        fuseArguments.push_back(const_cast<char*>("-s"));
     return fuse_main(static_cast<int>(fuseArguments.size()), fuseArguments.data(), &operations,
                      nullptr);
 }

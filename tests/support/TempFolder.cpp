@@ -1,6 +1,7 @@
 #include "TempFolder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,23 @@ std::string ReadWholeFile(const std::string& Path) {
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+void RewriteKeepingTimes(const std::string& Path, const std::string& Content) {
+    const int fd = open(Path.c_str(), O_WRONLY | O_CLOEXEC);
+    struct stat before {};
+    bool done =
+        fd >= 0 && fstat(fd, &before) == 0 &&
+        pwrite(fd, Content.data(), Content.size(), 0) == static_cast<ssize_t>(Content.size()) &&
+        ftruncate(fd, static_cast<off_t>(Content.size())) == 0;
+    if (done) {
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        done = futimens(fd, times) == 0;
+    }
+    if (fd >= 0)
+        close(fd);
+    if (!done)
+        throw std::runtime_error("cannot rewrite " + Path);
 }
 
 bool Exists(const std::string& Path) {

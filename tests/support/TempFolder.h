@@ -27,6 +27,9 @@ private:
 void SameAB(TempFolder& Folder);
 
 std::string ReadWholeFile(const std::string& Path);
+// Writes Content over the file in place, as an editor that keeps the inode does, and puts its
+// access and modification times back: only its change time tells.
+void RewriteKeepingTimes(const std::string& Path, const std::string& Content);
 bool Exists(const std::string& Path);
 // Every name in Folder, hidden ones too, in name order.
 std::vector<std::string> AllNamesIn(const std::string& Folder);

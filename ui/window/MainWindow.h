@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BusyCursor.h"
+#include "DigestMemory.h"
 #include "LeftoverRecovery.h"
 #include "LogWriter.h"
 #include "PassInbox.h"
@@ -119,6 +120,10 @@ private:
     bool m_closedDuringScan = false;
     std::optional<BusyCursor> m_busyCursor;
     std::optional<TaskbarProgressScope> m_progressShown;
+
+    // Digests of files read by this window's scans, so that a later scan of the run does not
+    // read them again while they stay as they were.
+    DigestMemory m_digestMemory;
 
     std::unique_ptr<PassInbox<ScanEvent>> m_scanEvents;
     std::unique_ptr<PassInbox<RemovalEvent>> m_removalEvents;

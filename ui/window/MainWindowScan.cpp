@@ -16,12 +16,16 @@ namespace {
 class ScanEventsToWindow final : public ScanObserver {
 public:
     explicit ScanEventsToWindow(PassInbox<ScanEvent>& Inbox) : m_inbox(Inbox) {}
-    void Reading(size_t Index, const std::string& Name, size_t Listed) override {
-        m_inbox.Post({ScanEvent::Kind::Reading, Index, Name, Listed});
+    void Reading(size_t Index, const std::string& Name, size_t) override {
+        m_inbox.Post({ScanEvent::Kind::Reading, Index, Name});
+    }
+    void Progressed(const ScanCounts& Counts) override {
+        m_inbox.Post({ScanEvent::Kind::Progressed, 0, {}, m_progress.Fraction(Counts)});
     }
 
 private:
     PassInbox<ScanEvent>& m_inbox;
+    DigestingProgress m_progress;
 };
 
 } // namespace
@@ -46,12 +50,12 @@ void MainWindow::ScanFolder() {
 
     PassInbox<ScanEvent>& inbox = *m_scanEvents;
     m_passThread.Start([&inbox, folder = m_chosenFolder, &lister = *m_services.Lister,
-                        &storage = *m_services.Storage] {
+                        &storage = *m_services.Storage, &memory = m_digestMemory] {
         ScanEvent finished{ScanEvent::Kind::Finished};
         try {
             ScanEventsToWindow events(inbox);
-            auto result =
-                std::make_shared<ScanResult>(FolderScan(lister, storage).Run(folder, events));
+            auto result = std::make_shared<ScanResult>(
+                FolderScan(lister, storage, memory).Run(folder, events));
             finished.Result = result;
             finished.Failure = result->Failure;
             if (result->Complete() && !result->Names.empty()) {
@@ -79,7 +83,9 @@ void MainWindow::OnScanEvent(ScanEvent& Event) {
         if (Event.Index == 0)
             m_log->Clear();
         m_log->Append(ReadingLine(static_cast<int32_t>(Event.Index + 1), Event.Name));
-        m_services.Progress->Show(DigestingFraction(Event.Index, Event.Listed));
+        return;
+    case ScanEvent::Kind::Progressed:
+        m_services.Progress->Show(Event.Fraction);
         return;
     case ScanEvent::Kind::Measured:
         m_services.Progress->Show(ReportingFraction(Event.Measured, Event.ToMeasure));

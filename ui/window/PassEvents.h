@@ -18,12 +18,13 @@ class RemovalLog;
 struct ScanResult;
 
 struct ScanEvent {
-    enum class Kind { Reading, Measured, Finished };
+    enum class Kind { Reading, Progressed, Measured, Finished };
     Kind What;
-    // Reading: the entry that comes next, and how many are known so far.
+    // Reading: the entry that comes next.
     size_t Index = 0;
     std::string Name{};
-    size_t Listed = 0;
+    // Progressed: the fraction of the pass done.
+    double Fraction = 0;
     // Measured: names measured for the report, of how many.
     int Measured = 0;
     int ToMeasure = 0;

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Md5Digest.h"
+
+#include <sys/stat.h>
+
+#include <ctime>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+
+// The digests of files a scan read earlier in this run, so that a later scan does not read the
+// same bytes again. A digest is kept with the file's device, inode, size, modification and
+// change times, as fstat gave them on its open descriptor before a read that found them the
+// same afterwards, under an intact lease where one was held; it is given back only for a file in
+// that very state. A write moves the change time, which no program can set back; the change time
+// must moreover be a while older than the read, so that a write just after it cannot fall within
+// the same timestamp. Kept in memory only, for the life of its owner; any thread may use it.
+class DigestMemory {
+public:
+    // How much older than the start of the read the change time must be.
+    static constexpr time_t kSettledSeconds = 2;
+
+    // Whether a file whose status was Status when opened may be remembered from a read that
+    // started at ReadStart (CLOCK_REALTIME).
+    static bool SettledBefore(const struct stat& Status, const timespec& ReadStart);
+    // Remembers Digest for a file read whole in the state Status, unchanged during the read.
+    void Remember(const struct stat& Status, const Md5Digest& Digest);
+    // The digest remembered for the file whose status is now Status, if it is in the same state;
+    // a file in another state is forgotten.
+    std::optional<Md5Digest> Recall(const struct stat& Status);
+
+private:
+    struct FileKey {
+        dev_t device;
+        ino_t inode;
+        friend bool operator==(const FileKey& Left, const FileKey& Right) {
+            return Left.device == Right.device && Left.inode == Right.inode;
+        }
+    };
+    struct FileKeyHash {
+        size_t operator()(const FileKey& Key) const;
+    };
+    struct Kept {
+        off_t size;
+        timespec modified;
+        timespec changed;
+        Md5Digest digest;
+    };
+
+    std::mutex m_mutex;
+    std::unordered_map<FileKey, Kept, FileKeyHash> m_kept;
+};

@@ -1,0 +1,150 @@
+#include "DeviceReads.h"
+
+#include "FileDigest.h"
+#include "ReadOnlyFile.h"
+
+#include <algorithm>
+
+namespace {
+
+// Chunks of one file waiting to be digested before its next is read: a lane that digests more
+// slowly than the device reads lets the readers go on to the next files.
+constexpr int kChunksAhead = 4;
+// Buffers for every lane of every worker together: a couple each.
+constexpr size_t kBuffers = 64;
+
+double Now() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+void ChunkInbox::Post(DeviceChunk Chunk) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_chunks.push_back(std::move(Chunk));
+    m_any.store(true, std::memory_order_release);
+    m_posted.notify_one();
+}
+
+void ChunkInbox::Take(std::vector<DeviceChunk>& Chunks, std::chrono::milliseconds Wait) {
+    if (Wait.count() == 0 && !m_any.load(std::memory_order_acquire))
+        return;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_chunks.empty())
+        m_posted.wait_for(lock, Wait, [this] { return !m_chunks.empty(); });
+    for (DeviceChunk& chunk : m_chunks)
+        Chunks.push_back(std::move(chunk));
+    m_chunks.clear();
+    m_any.store(false, std::memory_order_relaxed);
+}
+
+DeviceReads::DeviceReads(int FewestReaders, int MostReaders, bool StartWithFewest, int Workers)
+    : m_choice(FewestReaders, MostReaders, StartWithFewest) {
+    for (int worker = 0; worker < Workers; ++worker)
+        m_inboxes.push_back(std::make_unique<ChunkInbox>());
+}
+
+void DeviceReads::Queue(DeviceFile File) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // Made and touched at the first need, so that no read is timed with their page faults;
+    // in one block, which goes back to the system with the scan.
+    if (!m_buffers) {
+        m_buffers.reset(new unsigned char[kBuffers * kDeviceChunk]());
+        for (size_t buffer = 0; buffer < kBuffers; ++buffer)
+            m_free.push_back(m_buffers.get() + buffer * kDeviceChunk);
+    }
+    m_choice.Wanted(Now());
+    const size_t index = File.Index;
+    m_files.emplace(index, Queued{std::move(File)});
+    m_wake.notify_all();
+}
+
+void DeviceReads::GiveBack(size_t Index, unsigned char* Buffer) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_free.push_back(Buffer);
+    const auto file = m_files.find(Index);
+    if (file != m_files.end())
+        --file->second.waiting;
+    m_wake.notify_all();
+}
+
+DeviceReads::Queued* DeviceReads::NextFile() {
+    for (auto& [index, queued] : m_files)
+        if (!queued.beingRead && queued.waiting < kChunksAhead)
+            return &queued;
+    return nullptr;
+}
+
+void DeviceReads::RunReader() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        Queued* next = nullptr;
+        m_wake.wait(lock, [&] {
+            if (m_stopped)
+                return true;
+            if (m_reading >= m_choice.Readers() || m_free.empty())
+                return false;
+            next = NextFile();
+            return next != nullptr;
+        });
+        if (m_stopped)
+            return;
+        DeviceChunk chunk;
+        chunk.Lane = next->file.Lane;
+        chunk.Bytes = m_free.back();
+        m_free.pop_back();
+        next->beingRead = true;
+        ++m_reading;
+        const DeviceFile& file = next->file;
+        const int started = m_choice.ReadStarts();
+        lock.unlock();
+
+        int64_t got = 0;
+        try {
+            got = file.Stream->ReadAt(chunk.Bytes, kDeviceChunk, file.Offset);
+            chunk.Length = BytesInStreamDigest(file.Size, file.Offset, got);
+        } catch (...) {
+            chunk.Error = std::current_exception();
+        }
+
+        lock.lock();
+        m_choice.ReadEnds(started, Now(), got);
+        m_bytesRead += got;
+        --m_reading;
+        next->beingRead = false;
+        next->file.Offset += chunk.Length;
+        chunk.Last = chunk.Error || chunk.Length == 0 || next->file.Offset == next->file.Size;
+        // Posted under the lock, so that no other reader's next chunk of the file goes first.
+        next->file.Inbox->Post(chunk);
+        if (chunk.Last) {
+            m_files.erase(next->file.Index);
+            if (m_files.empty())
+                m_choice.Unwanted(Now());
+        } else {
+            ++next->waiting;
+        }
+        m_wake.notify_all();
+    }
+}
+
+void DeviceReads::Stop() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_stopped = true;
+    m_wake.notify_all();
+}
+
+int DeviceReads::Readers() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_choice.Readers();
+}
+
+int DeviceReads::ReaderChanges() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_choice.Changes();
+}
+
+int64_t DeviceReads::BytesRead() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_bytesRead;
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "ReaderChoice.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class ReadOnlyFile;
+
+// The size of each read the device readers make: large enough that one reader keeps a spinning
+// head moving forward, small enough that every lane may hold a couple at once.
+constexpr int64_t kDeviceChunk = 1 << 20;
+
+// A piece of a file read from the device for a lane.
+struct DeviceChunk {
+    int Lane = 0;
+    unsigned char* Bytes = nullptr; // a buffer of the readers, given back once digested
+    int64_t Length = 0;             // the bytes of the file's stream digest in it
+    bool Last = false;              // nothing more of the file comes after it
+    std::exception_ptr Error;       // the read failed, and nothing more comes
+};
+
+// The chunks read for one worker's lanes, in the order of each file's bytes.
+class ChunkInbox {
+public:
+    void Post(DeviceChunk Chunk);
+    // Appends to Chunks what came so far, waiting up to Wait when nothing has.
+    void Take(std::vector<DeviceChunk>& Chunks, std::chrono::milliseconds Wait);
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_posted;
+    std::vector<DeviceChunk> m_chunks;
+    std::atomic<bool> m_any{false};
+};
+
+// A file whose bytes from Offset on come from the device, for Lane of the worker whose inbox is
+// Inbox.
+struct DeviceFile {
+    size_t Index; // in listing order
+    std::shared_ptr<ReadOnlyFile> Stream;
+    int64_t Offset;
+    int64_t Size; // when opened
+    ChunkInbox* Inbox;
+    int Lane;
+};
+
+// The device readers of one scan. Each takes the next chunk of the first file in listing order
+// that no reader is reading and that has only a few chunks waiting to be digested: one reader
+// moves forward through one file after the other, several share the first files. How many read
+// at once, ReaderChoice decides by what each number moves. The buffers are made at the first
+// file queued.
+class DeviceReads {
+public:
+    DeviceReads(int FewestReaders, int MostReaders, bool StartWithFewest, int Workers);
+    DeviceReads(const DeviceReads&) = delete;
+    DeviceReads& operator=(const DeviceReads&) = delete;
+
+    ChunkInbox& InboxOf(int Worker) { return *m_inboxes[Worker]; }
+    // The workers'.
+    void Queue(DeviceFile File);
+    // A chunk of the file Index has been digested.
+    void GiveBack(size_t Index, unsigned char* Buffer);
+
+    // A reader thread's work: returns once Stop has been called.
+    void RunReader();
+    void Stop();
+
+    int Readers() const;
+    int ReaderChanges() const;
+    int64_t BytesRead() const;
+
+private:
+    struct Queued {
+        DeviceFile file;
+        bool beingRead = false;
+        int waiting = 0; // chunks read and not given back
+    };
+
+    // Under the lock: the file a reader may read now, if any.
+    Queued* NextFile();
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopped = false;
+    std::map<size_t, Queued> m_files; // by listing index
+    std::unique_ptr<unsigned char[]> m_buffers;
+    std::vector<unsigned char*> m_free;
+    int m_reading = 0;
+    ReaderChoice m_choice;
+    int64_t m_bytesRead = 0;
+    std::vector<std::unique_ptr<ChunkInbox>> m_inboxes;
+};

@@ -1,0 +1,399 @@
+// Where the scan takes its bytes from: the page cache, the device readers, or the digests an
+// earlier scan of the run read. Whatever the source, the result is that of a fresh run.
+#include "DigestMemory.h"
+#include "ErrorCodes.h"
+#include "FileDigest.h"
+#include "FileErrors.h"
+#include "FolderScan.h"
+#include "PageCache.h"
+#include "ScanObserver.h"
+#include "ScanPipeline.h"
+
+#include "FuseMount.h"
+#include "MadeScan.h"
+#include "SortedLister.h"
+#include "TempFolder.h"
+#include "WriterProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kMiB = 1 << 20;
+
+std::string RandomBytes(size_t Size, unsigned Seed) {
+    std::mt19937 random(Seed);
+    std::string bytes(Size, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(random());
+    return bytes;
+}
+
+// Drops the file's bytes in [Offset, end) from the page cache; false where they stay.
+bool Evict(const std::string& Path, off_t Offset = 0) {
+    const int fd = open(Path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    const bool evicted =
+        fsync(fd) == 0 && posix_fadvise(fd, Offset, 0, POSIX_FADV_DONTNEED) == 0 &&
+        fstat(fd, &status) == 0 &&
+        (status.st_size == Offset || InPageCache(fd, Offset, status.st_size - Offset) == false);
+    close(fd);
+    return evicted;
+}
+
+struct Silent : ScanObserver {
+    void Reading(size_t, const std::string&, size_t) override {}
+};
+
+struct StorageAsItIs : StorageProbe {};
+
+ScanResult ScanOf(const std::string& Folder, DigestMemory* Memory = nullptr) {
+    SortedLister listing;
+    StorageAsItIs storage;
+    Silent silent;
+    return Memory ? FolderScan(listing, storage, *Memory).Run(Folder, silent)
+                  : FolderScan(listing, storage).Run(Folder, silent);
+}
+
+// What a scan found as the report shows it: each name, its digest and its group.
+std::vector<std::string> Report(const ScanResult& Scan) {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < Scan.Names.size(); ++i) {
+        std::string line = Scan.Names[i];
+        if (i < Scan.Digests.size()) {
+            line += " " + DigestText(Scan.Digests[i]) + " with";
+            for (int member : Scan.Groups.GroupOf(static_cast<int>(i)))
+                line += " " + std::to_string(member);
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// Waits until files changed before now are settled for the digest memory.
+void WaitUntilSettled() {
+    std::this_thread::sleep_for(std::chrono::seconds(DigestMemory::kSettledSeconds) +
+                                std::chrono::milliseconds(100));
+}
+
+TEST(ScanReads, FilesOutOfThePageCacheComeFromTheDeviceReadersWithTheSameDigests) {
+    TempFolder folder;
+    struct File {
+        std::string name;
+        size_t size;
+        enum { Cached, Evicted, SecondHalfEvicted } state;
+    };
+    // Around the lanes' read size and the readers' chunk, cached or not.
+    const std::vector<File> files = {
+        {"a0", 0, File::Evicted},
+        {"a1", 1, File::Evicted},
+        {"a2", 4096, File::Cached},
+        {"a3", 262144, File::Evicted},
+        {"a4", 262145, File::Evicted},
+        {"a5", kMiB, File::Evicted},
+        {"a6", kMiB + 1, File::Cached},
+        {"a7", 3 * kMiB + 77, File::Evicted},
+        {"a8", 5 * kMiB, File::SecondHalfEvicted},
+        {"a9", 777777, File::Cached},
+        {"b0", 2 * kMiB - 1, File::Evicted},
+        {"b1", 120, File::Evicted},
+    };
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string bytes = RandomBytes(files[i].size, static_cast<unsigned>(i));
+        folder.Write(files[i].name, bytes);
+        expected.push_back(DigestText(DigestOfBytes(bytes)));
+    }
+
+    std::vector<ScanPlan> plans;
+    for (LaneKind kind : {LaneKind::Portable, BestLaneKind()}) {
+        const int lanes = Md5Lanes(kind).Count();
+        plans.push_back({2, lanes, kind, 1, 2, false, false});
+        plans.push_back({1, lanes, kind, 1, 1, true, false});
+        plans.push_back({3, 2, kind, 3, 3, false, false});
+    }
+    for (const ScanPlan& plan : plans) {
+        const std::string what =
+            std::to_string(plan.Workers) + "x" + std::to_string(plan.LanesPerWorker) + " " +
+            LaneKindName(plan.Kind) + ", " + std::to_string(plan.MostReaders) + " reader(s)";
+        int64_t cached = 0, evicted = 0;
+        for (const File& file : files) {
+            const std::string path = folder / file.name;
+            if (file.state == File::Cached) {
+                ReadWholeFile(path);
+                cached += static_cast<int64_t>(file.size);
+                continue;
+            }
+            const off_t from = file.state == File::Evicted ? 0 : static_cast<off_t>(file.size / 2);
+            if (!Evict(path, from))
+                GTEST_SKIP() << "this machine keeps the test's files in the page cache";
+            evicted += static_cast<int64_t>(file.size);
+        }
+        SortedLister listing;
+        DigestMemory memory;
+        const int folderFd = open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::vector<std::string> digests;
+        ScanReading reading;
+        {
+            ScanPipeline pipeline(listing, folderFd, folder.Path(), plan, memory);
+            for (std::string name; pipeline.NextName(name);)
+                digests.push_back(DigestText(pipeline.DigestOfCurrent()));
+            reading = pipeline.Reading();
+        }
+        close(folderFd);
+        EXPECT_EQ(digests, expected) << what;
+        // A file that is only partly in memory is read whole by the device readers.
+        EXPECT_EQ(reading.FromDevice, evicted) << what;
+        EXPECT_EQ(reading.FromMemory, cached) << what;
+        EXPECT_EQ(reading.Remembered, 0u) << what;
+    }
+}
+
+// A folder of the tests' own file system with the behaviours Options name, over a folder of
+// its own.
+struct FuseFolder {
+    TempFolder backing;
+    TempFolder mountPoint;
+    FuseMount mount;
+
+    explicit FuseFolder(const std::vector<std::string>& Options = {})
+        : mount(backing.Path(), mountPoint.Path(), Options) {}
+    std::string Write(const std::string& Name, const std::string& Content) const {
+        backing.Write(Name, Content);
+        return mountPoint / Name;
+    }
+    const std::string& Path() const { return mountPoint.Path(); }
+};
+
+TEST(ScanReads, AFileTheDeviceCannotReadStopsTheScanAtItsPlace) {
+    FuseFolder folder({"--fail-reads", "b"});
+    SKIP_UNLESS_MOUNTED(folder.mount);
+    folder.Write("a", RandomBytes(300000, 1));
+    const std::string bad = folder.Write("b", RandomBytes(3 * kMiB, 2));
+    for (int i = 0; i < 40; ++i)
+        folder.Write("c" + std::to_string(i), RandomBytes(i * 1000, i));
+
+    const ScanResult scan = ScanOf(folder.Path());
+    ASSERT_FALSE(scan.Complete());
+    EXPECT_EQ(scan.Names, (std::vector<std::string>{"a", "b"}));
+    ASSERT_EQ(scan.Digests.size(), 1u);
+    EXPECT_EQ(DigestText(scan.Digests[0]), DigestText(DigestOfFile(folder.mountPoint / "a")));
+    try {
+        std::rethrow_exception(scan.Failure);
+    } catch (const FileReadError& error) {
+        EXPECT_EQ(error.Path(), bad);
+        EXPECT_EQ(error.ErrorCode(), EIO);
+    }
+}
+
+TEST(ScanReads, ASpinningDiskIsReadByOneReaderAndWhatItsCacheHoldsIsNotQueued) {
+    // A head that pays 4 ms for each jump and 2 ms per MiB: several readers make it jump at each
+    // request. The file system says nothing of a spinning disk.
+    FuseFolder folder({"--disk", "4000:2000"});
+    SKIP_UNLESS_MOUNTED(folder.mount);
+    // Enough for both numbers of readers to be tried twice.
+    std::vector<std::string> expected;
+    int64_t bytes = 0;
+    for (int i = 0; i < 48; ++i) {
+        const std::string content = RandomBytes(2 * kMiB + 4096 * i, static_cast<unsigned>(i));
+        const std::string name = "p" + std::to_string(10 + i);
+        folder.Write(name, content);
+        // A file written a moment ago may show a new modification time at a later look, and
+        // FUSE then drops what it cached of it: its times go back a year.
+        const timespec lastYear[2] = {{time(nullptr) - 365 * 86400, 0},
+                                      {time(nullptr) - 365 * 86400, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (folder.backing / name).c_str(), lastYear, 0), 0);
+        expected.push_back(DigestText(DigestOfBytes(content)));
+        bytes += static_cast<int64_t>(content.size());
+    }
+    StorageAsItIs storage;
+    const int folderFd = open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const ScanPlan plan = PlanScan(folderFd, storage);
+    close(folderFd);
+    ASSERT_FALSE(plan.StartWithFewest);
+    ASSERT_FALSE(plan.FilesInMemory);
+
+    const auto start = std::chrono::steady_clock::now();
+    const ScanResult first = ScanOf(folder.Path());
+    const auto firstTime = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(first.Complete());
+    EXPECT_EQ(first.Reading.FromDevice, bytes);
+
+    // The file system keeps its page cache between opens, as a disk's: a fresh run reads it
+    // from there, every worker at once.
+    const auto secondStart = std::chrono::steady_clock::now();
+    const ScanResult second = ScanOf(folder.Path());
+    const auto secondTime = std::chrono::steady_clock::now() - secondStart;
+    EXPECT_EQ(second.Reading.FromDevice, 0);
+    EXPECT_EQ(second.Reading.FromMemory, bytes);
+
+    // The choice shows only where the disk, not the digest, sets the pace: where digesting the
+    // bytes from memory takes a third of the first scan or more (a sanitizer's build), both
+    // numbers of readers move the same and the first guess stays.
+    if (secondTime * 3 < firstTime)
+        EXPECT_EQ(first.Reading.DeviceReaders, 1);
+    else
+        std::printf("the digest is slower than the disk here: the choice is not judged\n");
+    for (const ScanResult* scan : {&first, &second}) {
+        std::vector<std::string> digests;
+        for (const Md5Digest& digest : scan->Digests)
+            digests.push_back(DigestText(digest));
+        EXPECT_EQ(digests, expected);
+    }
+}
+
+// The changes a rescan must see, each made to its own file of a folder scanned before.
+struct Change {
+    const char* what;
+    std::function<void(const std::string& Folder)> make;
+    bool stillRemembered; // the file keeps the state it was read in
+};
+
+std::string At(const std::string& Folder, const char* Name) {
+    return Folder + "/" + Name;
+}
+
+std::vector<Change> Changes() {
+    return {
+        {"unchanged", [](const std::string&) {}, true},
+        {"unchanged, larger than a device chunk", [](const std::string&) {}, true},
+        {"rewritten in place with other bytes, times put back",
+         [](const std::string& F) { RewriteKeepingTimes(At(F, "f02"), RandomBytes(5000, 99)); },
+         false},
+        {"rewritten in place with the same bytes, times put back",
+         [](const std::string& F) {
+             RewriteKeepingTimes(At(F, "f03"), ReadWholeFile(At(F, "f03")));
+         },
+         false},
+        {"a large file rewritten in its middle, times put back",
+         [](const std::string& F) {
+             std::string bytes = ReadWholeFile(At(F, "f04"));
+             bytes[bytes.size() / 2] ^= 1;
+             RewriteKeepingTimes(At(F, "f04"), bytes);
+         },
+         false},
+        {"replaced by a hard link to another file",
+         [](const std::string& F) {
+             ASSERT_EQ(link(At(F, "h0").c_str(), At(F, "tmp").c_str()), 0);
+             ASSERT_EQ(rename(At(F, "tmp").c_str(), At(F, "f05").c_str()), 0);
+         },
+         false},
+        {"renamed over by a file of the same size and times",
+         [](const std::string& F) {
+             struct stat was {};
+             ASSERT_EQ(stat(At(F, "f06").c_str(), &was), 0);
+             const std::string other = At(F, ".other");
+             std::string bytes = ReadWholeFile(At(F, "f06"));
+             bytes[0] ^= 1;
+             std::ofstream(other, std::ios::binary) << bytes;
+             const timespec times[2] = {was.st_atim, was.st_mtim};
+             ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), times, 0), 0);
+             ASSERT_EQ(rename(other.c_str(), At(F, "f06").c_str()), 0);
+         },
+         false},
+        {"grown",
+         [](const std::string& F) { std::ofstream(At(F, "f07"), std::ios::app) << "more"; }, false},
+        {"its mode changed", [](const std::string& F) { chmod(At(F, "f08").c_str(), 0600); },
+         false},
+    };
+}
+
+TEST(ScanMemory, ARescanReadsOnlyWhatChangedAndFindsWhatAFreshRunFinds) {
+    // A plain folder, and the tests' file system, which holds no lease for the program.
+    TempFolder plain;
+    FuseFolder fuse;
+    std::vector<std::string> folders = {plain.Path()};
+    if (fuse.mount.Mounted())
+        folders.push_back(fuse.Path());
+    else
+        std::printf("only a plain folder: %s\n", fuse.mount.WhyNot().c_str());
+    const std::vector<Change> changes = Changes();
+    for (const std::string& folder : folders) {
+        TempFolder& files = folder == plain.Path() ? plain : fuse.backing;
+        for (size_t i = 0; i < changes.size(); ++i) {
+            const size_t size = i == 1 || i == 4 ? 3 * kMiB + 5 : 5000;
+            files.Write("f0" + std::to_string(i), RandomBytes(size, static_cast<unsigned>(i)));
+        }
+        // The same bytes as another, the file a link is made to, and a file whose size says 0
+        // but that has bytes to give.
+        files.Write("g0", RandomBytes(5000, 1));
+        files.Write("h0", RandomBytes(5000, 77));
+        ASSERT_EQ(symlink("/proc/version", (files / "proc").c_str()), 0);
+    }
+    WaitUntilSettled();
+
+    for (const std::string& folder : folders) {
+        DigestMemory memory;
+        const ScanResult first = ScanOf(folder, &memory);
+        ASSERT_TRUE(first.Complete()) << folder;
+        EXPECT_EQ(first.Reading.Remembered, 0u) << folder;
+        // Everything is remembered but the file whose bytes are not its size.
+        const ScanResult again = ScanOf(folder, &memory);
+        EXPECT_EQ(again.Reading.Remembered, changes.size() + 2) << folder;
+        EXPECT_EQ(Report(again), Report(first)) << folder;
+
+        for (const Change& change : changes)
+            change.make(folder);
+        const ScanResult rescan = ScanOf(folder, &memory);
+        const ScanResult fresh = ScanOf(folder);
+        ASSERT_TRUE(rescan.Complete()) << folder;
+        EXPECT_EQ(Report(rescan), Report(fresh)) << folder;
+        size_t remembered = 1; // g0; h0 has a link more
+        for (const Change& change : changes)
+            remembered += change.stillRemembered ? 1 : 0;
+        EXPECT_EQ(rescan.Reading.Remembered, remembered) << folder;
+        // The file rewritten in place is seen as it is now.
+        EXPECT_NE(Report(rescan)[2], Report(first)[2]) << folder;
+    }
+}
+
+TEST(ScanMemory, FilesChangedWithinTwoSecondsOfTheirReadAreReadAgain) {
+    TempFolder folder;
+    for (int i = 0; i < 5; ++i)
+        folder.Write("n" + std::to_string(i), RandomBytes(1000 + i, i));
+    DigestMemory memory;
+    const ScanResult first = ScanOf(folder.Path(), &memory);
+    // A write just after the read could have left every time as it was.
+    RewriteKeepingTimes(folder / "n1", RandomBytes(1001, 50));
+    const ScanResult second = ScanOf(folder.Path(), &memory);
+    EXPECT_EQ(second.Reading.Remembered, 0u);
+    EXPECT_EQ(Report(second), Report(ScanOf(folder.Path())));
+    EXPECT_NE(Report(second), Report(first));
+}
+
+TEST(ScanMemory, ARescanStillStopsAtAFileHeldOpenForWriting) {
+    TempFolder folder;
+    folder.Write("a", "1");
+    const std::string busy = folder.Write("b", "2");
+    folder.Write("c", "3");
+    WaitUntilSettled();
+    DigestMemory memory;
+    ASSERT_TRUE(ScanOf(folder.Path(), &memory).Complete());
+    WriterProcess writer(busy);
+    ASSERT_EQ(writer.WaitForOpen(), 0);
+    const ScanResult rescan = ScanOf(folder.Path(), &memory);
+    ASSERT_FALSE(rescan.Complete());
+    EXPECT_EQ(rescan.Names, (std::vector<std::string>{"a", "b"}));
+    try {
+        std::rethrow_exception(rescan.Failure);
+    } catch (const FileOpenError& error) {
+        EXPECT_EQ(error.Path(), busy);
+        EXPECT_EQ(error.ErrorCode(), kErrorFileInUse);
+    }
+}
+
+} // namespace
