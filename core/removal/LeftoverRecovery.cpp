@@ -18,6 +18,14 @@
 
 namespace {
 
+// "Folder/Name", the relative name of a file inside a pass's subfolder.
+std::string InsideName(const std::string& Folder, const std::string& Name) {
+    std::string inside = Folder;
+    inside += '/';
+    inside += Name;
+    return inside;
+}
+
 // Where locks may not reach the other machines using the folder, a pass elsewhere is taken to
 // be at work while its leftovers changed this recently.
 constexpr time_t kQuietSeconds = 5 * 60;
@@ -90,7 +98,7 @@ void EmptyPassFolder(int FolderFd, const std::string& Folder, bool LocksSeen,
             if (fstatat(fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
                 S_ISDIR(entry.st_mode))
                 continue;
-            PutBack(fd, name, FolderFd, name, Folder + "/" + name, Recovered);
+            PutBack(fd, name, FolderFd, name, InsideName(Folder, name), Recovered);
         }
         unlinkat(FolderFd, Folder.c_str(), AT_REMOVEDIR);
     }
