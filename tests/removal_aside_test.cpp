@@ -168,6 +168,31 @@ TEST(RemovalAside, PutBackNeverReplacesAFileSavedUnderTheCopysName) {
     }
 }
 
+// Just before the copy is set aside, another client saves a folder of its own under the copy's
+// name: the folder is set aside in its place, and goes back, whatever the server does with
+// rename flags and links.
+TEST(RemovalAside, AFolderSetAsideInPlaceOfTheCopyGoesBack) {
+    for (const std::vector<std::string>& options : kFileSystems) {
+        MountedFolder folder(options);
+        SKIP_UNLESS_MOUNTED(*folder.mount);
+        folder.Write("A", "same");
+        folder.Write("B", "same");
+        {
+            HookedFolder hooked(folder.path);
+            hooked.BeforeFinalCheck = [&] {
+                unlink((folder.path + "/B").c_str());
+                mkdir((folder.path + "/B").c_str(), 0755);
+                folder.Write("B/work", "unique work");
+            };
+            const RemovalOutcome outcome = DuplicateRemover(hooked).Attempt("B", "A");
+            EXPECT_EQ(outcome.Result, RemovalResult::ChangedDuringCheck) << Describe(options);
+            EXPECT_EQ(outcome.StaysAs, "") << Describe(options);
+        }
+        EXPECT_EQ(ReadWholeFile(folder.path + "/B/work"), "unique work") << Describe(options);
+        EXPECT_EQ(HiddenEntries(folder.path), std::vector<std::string>{}) << Describe(options);
+    }
+}
+
 TEST(RemovalAside, ACopyLeftAsideIsNeverReplacedByTheNextOneOfItsName) {
     MountedFolder folder({"--refuse-rename-flags", "--refuse-links"});
     SKIP_UNLESS_MOUNTED(*folder.mount);
@@ -360,6 +385,16 @@ INSTANTIATE_TEST_SUITE_P(
                      return nullptr;
                  },
                  {{"A", "same"}, {"B", "unique"}},
+                 {"B"},
+                 false},
+        Leftover{"folder set aside in place of a copy",
+                 [](TempFolder& f) {
+                     const std::string aside = LeavePassFolder(f.Path(), {});
+                     mkdir((f / aside + "/B").c_str(), 0755);
+                     f.Write(aside + "/B/work", "unique work");
+                     return nullptr;
+                 },
+                 {{"A", "same"}},
                  {"B"},
                  false},
         Leftover{"subfolder of a pass still at work",

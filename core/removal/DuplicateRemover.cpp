@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -47,10 +48,13 @@ int32_t ReadSide(ReadOnlyFile& Stream, char* Buffer, RemovalResult IfItFails) {
 
 // True when both streams hold the same Size bytes and end there; a read error raises
 // ReadFailure. A file that delivers more than its size (one that grows, or a pseudo-file that
-// says 0) is never taken for a copy.
-bool SameContent(ReadOnlyFile& Copy, ReadOnlyFile& KeptFile, int64_t Size) {
+// says 0) is never taken for a copy. EachChunk, when given, runs before each chunk is read.
+bool SameContent(ReadOnlyFile& Copy, ReadOnlyFile& KeptFile, int64_t Size,
+                 const std::function<void()>& EachChunk = {}) {
     std::vector<char> copyBytes(kChunk), keptBytes(kChunk);
     for (int64_t compared = 0;;) {
+        if (EachChunk)
+            EachChunk();
         const int32_t copyGot = ReadSide(Copy, copyBytes.data(), RemovalResult::CopyUnreadable);
         const int32_t keptGot = ReadSide(KeptFile, keptBytes.data(), RemovalResult::KeptUnreadable);
         compared += copyGot;
@@ -162,7 +166,10 @@ std::optional<RemovalOutcome> DuplicateRemover::ReasonToKeepMovedCopy(const std:
         Copy.ReadAgainFromStart(!copyLocal);
         KeptFile.ReadAgainFromStart(!keptLocal);
         try {
-            if (!SameContent(Copy, KeptFile, Copy.StatusAtOpen().st_size))
+            // However long the comparison of a copy set aside, a recovery elsewhere must see
+            // the pass at work.
+            if (!SameContent(Copy, KeptFile, Copy.StatusAtOpen().st_size,
+                             [this] { m_folder.MarkAtWork(); }))
                 return RemovalOutcome{RemovalResult::ChangedDuringCheck};
         } catch (const ReadFailure& failure) {
             return failure.outcome;

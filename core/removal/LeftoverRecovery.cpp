@@ -30,7 +30,8 @@ std::string InsideName(const std::string& Folder, const std::string& Name) {
 // be at work while its leftovers changed this recently.
 constexpr time_t kQuietSeconds = 5 * 60;
 
-// A pass's subfolder changes with every copy it sets aside or removes.
+// A pass's subfolder changes with every copy it sets aside or removes, and once a minute
+// during a long comparison.
 bool ChangedLately(const struct stat& Status) {
     return time(nullptr) - Status.st_mtime < kQuietSeconds;
 }
@@ -93,13 +94,9 @@ void EmptyPassFolder(int FolderFd, const std::string& Folder, bool LocksSeen,
     if (inUse) {
         Recovered.push_back({Folder, {}, 0, true});
     } else {
-        for (const std::string& name : NamesIn(fd)) {
-            struct stat entry {};
-            if (fstatat(fd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
-                S_ISDIR(entry.st_mode))
-                continue;
+        // Folders too: one may have been set aside in place of a copy.
+        for (const std::string& name : NamesIn(fd))
             PutBack(fd, name, FolderFd, name, InsideName(Folder, name), Recovered);
-        }
         unlinkat(FolderFd, Folder.c_str(), AT_REMOVEDIR);
     }
     close(fd);
@@ -120,8 +117,7 @@ std::vector<RecoveredFile> RecoverLeftovers(int FolderFd) {
         // Earlier versions took no lock: what a process still running may be checking, or what
         // changed lately where that cannot be told, is left alone.
         struct stat entry {};
-        if (fstatat(FolderFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
-            S_ISDIR(entry.st_mode))
+        if (fstatat(FolderFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         if (!(locksSeen && OwnerGone(name)) && SetAsideLately(entry))
             continue;

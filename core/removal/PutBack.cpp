@@ -32,6 +32,26 @@ bool LinksRefused(int Error) {
     return Error == EPERM || Error == EOPNOTSUPP || Error == ENOSYS || Error == EMLINK;
 }
 
+// A folder has no hard links. An empty folder made under To holds the name, which mkdir
+// refuses where it is taken on every server; a rename may replace an empty folder only, so the
+// folder moves onto the one just made. What else comes to stand there meanwhile makes the rename
+// fail, and the placeholder goes again if it is still empty.
+int MoveFolderWithoutReplacing(int FromFd, const std::string& From, int ToFd,
+                               const std::string& To) {
+    if (mkdirat(ToFd, To.c_str(), 0700) != 0)
+        return errno;
+    if (renameat(FromFd, From.c_str(), ToFd, To.c_str()) == 0)
+        return 0;
+    const int error = errno;
+    unlinkat(ToFd, To.c_str(), AT_REMOVEDIR);
+    return error;
+}
+
+bool IsFolder(int Fd, const std::string& Name) {
+    struct stat status {};
+    return fstatat(Fd, Name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+}
+
 } // namespace
 
 int MoveWithoutReplacing(int FromFd, const std::string& From, int ToFd, const std::string& To) {
@@ -49,6 +69,8 @@ int MoveWithoutReplacing(int FromFd, const std::string& From, int ToFd, const st
         unlinkat(FromFd, From.c_str(), 0);
         return 0;
     }
+    if (LinksRefused(error) && IsFolder(FromFd, From))
+        return MoveFolderWithoutReplacing(FromFd, From, ToFd, To);
     if (!LinksRefused(error) || !IsLocalFileSystemOf(ToFd))
         return error;
     // Through syscall(): older C libraries have no wrapper.

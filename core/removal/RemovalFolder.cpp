@@ -23,6 +23,9 @@ namespace {
 // makes the pass try another name; this many at most.
 constexpr int kAsideFolderTries = 16;
 
+// Well within the quiet time after which a recovery takes a subfolder for a leftover.
+constexpr std::chrono::seconds kMarkInterval(60);
+
 FolderChangedError FolderGone(const std::string& Path, int ErrorCode) {
     const bool gone = ErrorCode == ENOENT || ErrorCode == ENOTDIR;
     return FolderChangedError(gone ? FolderChangedError::Why::Gone
@@ -113,6 +116,14 @@ int RemovalFolder::AsideFd() {
     }
     errno = EEXIST;
     return -1;
+}
+
+void RemovalFolder::MarkAtWork() {
+    const auto now = std::chrono::steady_clock::now();
+    if (m_asideFd < 0 || now - m_lastMarked < kMarkInterval)
+        return;
+    m_lastMarked = now;
+    futimens(m_asideFd, nullptr);
 }
 
 int RemovalFolder::MoveAside(const std::string& Name) {

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,10 @@ public:
     virtual int StatAside(const std::string& Name, struct stat& Status);
     // 0, or the errno of the failure.
     virtual int RemoveAside(const std::string& Name);
+    // Where locks do not reach other machines, a recovery takes a pass's subfolder that has not
+    // changed for minutes for one left by an interrupted pass: during a long comparison, this
+    // touches it, at most once a minute.
+    void MarkAtWork();
     // Gives the entry set aside under Name a visible name in the folder again, never replacing
     // one: Name, or "Name (conservé N)".
     virtual PutBackResult PutBack(const std::string& Name);
@@ -58,4 +63,5 @@ private:
     bool m_leasesProve = false;
     std::string m_asideName;
     int m_asideFd = -1;
+    std::chrono::steady_clock::time_point m_lastMarked;
 };

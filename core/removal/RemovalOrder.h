@@ -8,7 +8,7 @@
 
 // The order of a removal pass's attempts over a scan's groups: for each entry in listing order,
 // each member of its group after the first, in listing order. The first member of a group is
-// the one kept, so a group of m entries gives m x (m - 1) attempts, m - 1 on each surplus copy.
+// the one kept, so a group of m entries gives m x (m - 1) attempts, m on each surplus copy.
 // The pass and its log both take the order from here.
 class RemovalOrder {
 public:

@@ -5,12 +5,38 @@
 #include <ostream>
 
 // Readable removal outcomes in test failures.
+inline const char* ResultName(RemovalResult Result) {
+    switch (Result) {
+    case RemovalResult::Removed:
+        return "Removed";
+    case RemovalResult::AlreadyGone:
+        return "AlreadyGone";
+    case RemovalResult::WriteProtected:
+        return "WriteProtected";
+    case RemovalResult::CopyUnreadable:
+        return "CopyUnreadable";
+    case RemovalResult::KeptUnreadable:
+        return "KeptUnreadable";
+    case RemovalResult::SameFile:
+        return "SameFile";
+    case RemovalResult::KeptIsLink:
+        return "KeptIsLink";
+    case RemovalResult::TargetOfLink:
+        return "TargetOfLink";
+    case RemovalResult::DifferentContent:
+        return "DifferentContent";
+    case RemovalResult::ChangedDuringCheck:
+        return "ChangedDuringCheck";
+    case RemovalResult::MoveFailed:
+        return "MoveFailed";
+    case RemovalResult::UnlinkFailed:
+        return "UnlinkFailed";
+    }
+    return "?";
+}
+
 inline void PrintTo(const RemovalOutcome& Outcome, std::ostream* Out) {
-    static const char* const kResults[] = {
-        "Removed",     "AlreadyGone",  "WriteProtected",   "CopyUnreadable",     "KeptUnreadable",
-        "SameFile",    "TargetOfLink", "DifferentContent", "ChangedDuringCheck", "MoveFailed",
-        "UnlinkFailed"};
-    *Out << "{" << kResults[static_cast<int>(Outcome.Result)] << ", error " << Outcome.ErrorCode;
+    *Out << "{" << ResultName(Outcome.Result) << ", error " << Outcome.ErrorCode;
     if (!Outcome.StaysAs.empty())
         *Out << (Outcome.StaysAside ? ", aside as \"" : ", stays as \"") << Outcome.StaysAs << '"';
     if (Outcome.AsideError != 0)
