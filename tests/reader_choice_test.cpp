@@ -99,13 +99,14 @@ TEST(ReaderChoice, KeepsTheFasterOfOneAndSeveralWhateverTheFirstGuess) {
 
 TEST(ReaderChoice, ATrialOfTheSlowerEndsWithinAQuarterSecondOfDeviceTime) {
     // Several readers move 20 MB/s here: a trial of 32 MiB would take a second and a half.
-    // They are tried twice, each time for a quarter of a second, 5 MB.
+    // They are tried for a quarter of a second, 5 MB; five times slower than one reader, they
+    // are not tried a second time.
     ReaderChoice choice(1, 2, false);
     const Device device = Steady(100e6, 20e6);
     Drive drive(choice, device);
     drive.Read(128 * kMiB);
     EXPECT_EQ(choice.Readers(), 1);
-    EXPECT_LT(drive.OtherThan(1, 0, 128 * kMiB), 14 * kMiB);
+    EXPECT_LT(drive.OtherThan(1, 0, 128 * kMiB), 7 * kMiB);
 }
 
 TEST(ReaderChoice, NoiseWithinAClearGainNeverFlipsTheChoice) {

@@ -12,6 +12,9 @@ constexpr double kTrialSeconds = 0.25;
 constexpr int64_t kRetryBytes = int64_t{1} << 30;
 // A retried number is taken only when it moves this much more than the kept one.
 constexpr double kClearGain = 1.25;
+// After one trial of each, a number that moves this much more than the other is kept at once:
+// no noise of a device makes such a gap, and another trial of the slower costs the most.
+constexpr double kDecisiveGain = 1.5;
 
 } // namespace
 
@@ -63,9 +66,13 @@ void ReaderChoice::EndTrial(int64_t Bytes, double Time) {
         totals.time += Time;
         m_phase = static_cast<Phase>(static_cast<int>(m_phase) + 1);
         TryOther();
+        const Totals first = m_firstTotals, other = m_otherTotals;
+        if (m_phase == Phase::Third &&
+            (other.bytes * first.time >= kDecisiveGain * first.bytes * other.time ||
+             first.bytes * other.time >= kDecisiveGain * other.bytes * first.time))
+            m_phase = Phase::Kept;
         if (m_phase != Phase::Kept)
             return;
-        const Totals first = m_firstTotals, other = m_otherTotals;
         m_kept = {};
         m_bytesSinceChoice = 0;
         if (other.bytes * first.time > first.bytes * other.time)

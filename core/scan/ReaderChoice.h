@@ -3,12 +3,13 @@
 #include <cstdint>
 
 // How many reads go to the device at once: the fewest or the most the plan allows, whichever
-// moves more bytes per second there. Each is measured over two trials at the start, in turn,
-// and the faster kept; every GiB or so the other is tried again and taken only for a clear
-// gain, so that the choice never flip-flops. Time counts while files wait for the device: the
-// readers' own time would leave out what the kernel reads ahead for them. A trial ends after a few
-// tens of MiB and a twentieth of a second, or a quarter of a second whatever it read, so that a
-// slow choice costs little. Its owner calls it one thread at a time, with times in seconds.
+// moves more bytes per second there. Each is measured over two trials at the start, in turn
+// (one each when one is far the faster), and the faster kept; every GiB or so the other is tried
+// again and taken only for a clear gain, so that the choice never flip-flops. Time counts while
+// files wait for the device: the readers' own time would leave out what the kernel reads ahead for
+// them. A trial ends after a few tens of MiB and a twentieth of a second, or a quarter of a second
+// whatever it read, so that a slow choice costs little. Its owner calls it one thread at a time,
+// with times in seconds.
 class ReaderChoice {
 public:
     ReaderChoice(int Fewest, int Most, bool StartWithFewest);
