@@ -22,10 +22,21 @@ bool DigestMemory::SettledBefore(const struct stat& Status, const timespec& Read
            (changed.tv_sec == settled && changed.tv_nsec <= ReadStart.tv_nsec);
 }
 
-void DigestMemory::Remember(const struct stat& Status, const Md5Digest& Digest) {
+DigestMemory::Read DigestMemory::Of(const struct stat& Status, const Md5Digest& Digest) {
+    return {{Status.st_dev, Status.st_ino},
+            {Status.st_size, Status.st_mtim, Status.st_ctim, Digest}};
+}
+
+void DigestMemory::Remember(const std::vector<Read>& Digests) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_kept[{Status.st_dev, Status.st_ino}] = {Status.st_size, Status.st_mtim, Status.st_ctim,
-                                              Digest};
+    m_kept.reserve(m_kept.size() + Digests.size());
+    for (const Read& read : Digests)
+        m_kept[read.key] = read.kept;
+}
+
+bool DigestMemory::Empty() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_kept.empty();
 }
 
 std::optional<Md5Digest> DigestMemory::Recall(const struct stat& Status) {

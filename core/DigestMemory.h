@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 // The digests of files a scan read earlier in this run, so that a later scan does not read the
 // same bytes again. A digest is kept with the file's device, inode, size, modification and
@@ -24,13 +25,18 @@ public:
     // Whether a file whose status was Status when opened may be remembered from a read that
     // started at ReadStart (CLOCK_REALTIME).
     static bool SettledBefore(const struct stat& Status, const timespec& ReadStart);
-    // Remembers Digest for a file read whole in the state Status, unchanged during the read.
-    void Remember(const struct stat& Status, const Md5Digest& Digest);
+    // The digest of a file read whole in the state Status, unchanged during the read.
+    struct Read;
+    static Read Of(const struct stat& Status, const Md5Digest& Digest);
+    // Remembers digests of files read, in one go: a scan's workers hand theirs over at their end
+    // rather than take turns file by file.
+    void Remember(const std::vector<Read>& Digests);
+    // Nothing remembered: a scan need not ask for any file.
+    bool Empty();
     // The digest remembered for the file whose status is now Status, if it is in the same state;
     // a file in another state is forgotten.
     std::optional<Md5Digest> Recall(const struct stat& Status);
 
-private:
     struct FileKey {
         dev_t device;
         ino_t inode;
@@ -47,7 +53,12 @@ private:
         timespec changed;
         Md5Digest digest;
     };
+    struct Read {
+        FileKey key;
+        Kept kept;
+    };
 
+private:
     std::mutex m_mutex;
     std::unordered_map<FileKey, Kept, FileKeyHash> m_kept;
 };

@@ -57,7 +57,7 @@ TEST(DigestMemory, GivesBackOnlyForTheSameFileInTheSameState) {
     };
     for (const Case& c : cases) {
         DigestMemory memory;
-        memory.Remember(kept, digest);
+        memory.Remember({DigestMemory::Of(kept, digest)});
         struct stat now = kept;
         c.change(now);
         EXPECT_EQ(memory.Recall(now), c.recalled ? std::optional<Md5Digest>(digest) : std::nullopt)
@@ -72,13 +72,13 @@ TEST(DigestMemory, GivesBackOnlyForTheSameFileInTheSameState) {
 TEST(DigestMemory, RememberingAgainReplacesWhatTheFileHadBefore) {
     DigestMemory memory;
     struct stat before = StatusOf(1, 2, 3, 100, 1000);
-    memory.Remember(before, DigestOfBytes("old"));
+    memory.Remember({DigestMemory::Of(before, DigestOfBytes("old"))});
     struct stat after = StatusOf(1, 2, 3, 100, 2000);
-    memory.Remember(after, DigestOfBytes("new"));
+    memory.Remember({DigestMemory::Of(after, DigestOfBytes("new"))});
     EXPECT_EQ(memory.Recall(after), DigestOfBytes("new"));
     EXPECT_EQ(memory.Recall(before), std::nullopt);
     // Other files are kept apart.
-    memory.Remember(StatusOf(1, 3, 3, 100, 1000), DigestOfBytes("other"));
+    memory.Remember({DigestMemory::Of(StatusOf(1, 3, 3, 100, 1000), DigestOfBytes("other"))});
     EXPECT_EQ(memory.Recall(StatusOf(1, 3, 3, 100, 1000)), DigestOfBytes("other"));
     EXPECT_EQ(memory.Recall(StatusOf(2, 3, 3, 100, 1000)), std::nullopt);
 }

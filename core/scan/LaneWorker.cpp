@@ -4,11 +4,13 @@
 #include "DigestMemory.h"
 #include "FileDigest.h"
 #include "FileErrors.h"
+#include "LocalFileSystems.h"
 #include "Md5Lanes.h"
 #include "PageCache.h"
 #include "ReadOnlyFile.h"
 #include "ScanWork.h"
 
+#include <sys/stat.h>
 #include <time.h>
 
 #include <cerrno>
@@ -26,6 +28,11 @@ namespace {
 // How long a worker whose every lane waits for the device sleeps before it looks again for new
 // files and for the end of the scan; a chunk that comes wakes it at once.
 constexpr std::chrono::milliseconds kChunkWait(10);
+
+dev_t DeviceOf(int Fd) {
+    struct stat status {};
+    return fstat(Fd, &status) == 0 ? status.st_dev : 0;
+}
 
 bool TooManyOpenFiles(const std::exception_ptr& Error) {
     try {
@@ -66,7 +73,10 @@ public:
           m_filesInMemory(Plan.FilesInMemory), m_lanes(Plan.Kind),
           m_laneCount(std::min(Plan.LanesPerWorker, m_lanes.Count())), m_files(m_laneCount),
           m_buffers(new unsigned char[static_cast<size_t>(kLaneReadSize) * m_laneCount]),
-          m_folderFd(FolderFd), m_folder(Folder) {}
+          m_folderFd(FolderFd), m_folder(Folder), m_mayRecall(!Memory.Empty()),
+          m_leasesProve(IsLocalFileSystemOf(FolderFd)), m_folderDevice(DeviceOf(FolderFd)) {}
+
+    ~LaneWorker() { m_memory.Remember(m_read); }
 
     void Run() {
         for (;;) {
@@ -121,7 +131,8 @@ private:
         m_waitingToOpen = false;
         const struct stat& status = stream->StatusAtOpen();
         m_work.Sized(status.st_size);
-        if (const std::optional<Md5Digest> digest = m_memory.Recall(status)) {
+        if (const std::optional<Md5Digest> digest =
+                m_mayRecall ? m_memory.Recall(status) : std::nullopt) {
             m_work.Remembered();
             m_work.Digesting(status.st_size);
             m_work.Digested(m_claimedIndex, *digest);
@@ -252,8 +263,15 @@ private:
     void EndReading(LaneFile& File) {
         File.remember = File.total == File.status.st_size &&
                         DigestMemory::SettledBefore(File.status, File.readStart) &&
-                        File.stream->Untouched();
+                        (LeaseProvesUnchanged(File) || File.stream->Untouched());
         CloseStream(File);
+    }
+
+    // Every read checked the file's lease after it: where the kernel sees every write (a local
+    // file system; the file on the folder's own), an intact lease proves that nobody opened the
+    // file for writing since it was opened, and the state taken at the open still holds.
+    bool LeaseProvesUnchanged(const LaneFile& File) const {
+        return m_leasesProve && File.stream->HasLease() && File.status.st_dev == m_folderDevice;
     }
 
     // Runs the lanes; false when nothing could be done because every busy lane waits for the
@@ -284,7 +302,7 @@ private:
         LaneFile& file = m_files[Lane];
         const Md5Digest digest = m_lanes.Finish(Lane);
         if (file.remember)
-            m_memory.Remember(file.status, digest);
+            m_read.push_back(DigestMemory::Of(file.status, digest));
         m_work.Digested(file.index, digest);
         EndLane(file);
     }
@@ -336,6 +354,11 @@ private:
     size_t m_claimedIndex = 0;
     std::string m_claimedName;
     bool m_waitingToOpen = false;
+    const bool m_mayRecall;
+    const bool m_leasesProve;
+    const dev_t m_folderDevice;
+    // Handed to the memory when the worker ends.
+    std::vector<DigestMemory::Read> m_read;
 };
 
 } // namespace
