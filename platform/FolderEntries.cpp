@@ -8,6 +8,11 @@
 
 namespace {
 
+bool IsSelfOrParent(const dirent& Entry) {
+    const char* name = Entry.d_name;
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
 bool IsListedFile(DIR* Folder, const dirent& Entry) {
     if (Entry.d_name[0] == '.')
         return false;
@@ -24,7 +29,7 @@ bool IsListedFile(DIR* Folder, const dirent& Entry) {
 
 } // namespace
 
-FolderEntries::FolderEntries(int FolderFd) {
+FolderEntries::FolderEntries(int FolderFd, Listed What) : m_listed(What) {
     // The listing reads from its own descriptor, so that its position is its own.
     const int own = openat(FolderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (own < 0) {
@@ -53,7 +58,8 @@ bool FolderEntries::Next(std::string& Name) {
             m_error = errno;
             return false;
         }
-        if (IsListedFile(m_listing, *entry)) {
+        if (m_listed == Listed::Everything ? !IsSelfOrParent(*entry)
+                                           : IsListedFile(m_listing, *entry)) {
             Name = entry->d_name;
             return true;
         }

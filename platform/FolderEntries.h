@@ -4,13 +4,14 @@
 
 #include <string>
 
-// The plain files of a folder, in the file system's own order: regular files, directly or
-// through a link. Passed over: names that begin with ".", folders, links to folders, FIFOs,
-// sockets, devices and dangling links.
+// The entries of a folder, in the file system's own order. By default its plain files: regular
+// files, directly or through a link; passed over are names that begin with ".", folders, links
+// to folders, FIFOs, sockets, devices and dangling links. Or every entry but "." and "..".
 class FolderEntries {
 public:
+    enum class Listed { PlainFiles, Everything };
     // Lists the folder open as FolderFd, through a descriptor of its own.
-    explicit FolderEntries(int FolderFd);
+    explicit FolderEntries(int FolderFd, Listed What = Listed::PlainFiles);
     ~FolderEntries();
     FolderEntries(const FolderEntries&) = delete;
     FolderEntries& operator=(const FolderEntries&) = delete;
@@ -21,6 +22,7 @@ public:
     bool Next(std::string& Name);
 
 private:
+    Listed m_listed;
     DIR* m_listing = nullptr;
     int m_error = 0;
 };

@@ -114,8 +114,12 @@ void ReadOnlyFile::Seek(int64_t Offset) {
     m_position = Offset;
 }
 
+bool ReadOnlyFile::LeaseIntact() const {
+    return !m_hasLease || fcntl(m_fd, F_GETLEASE) == F_RDLCK;
+}
+
 bool ReadOnlyFile::Untouched() const {
-    if (m_hasLease && fcntl(m_fd, F_GETLEASE) != F_RDLCK)
+    if (!LeaseIntact())
         return false;
     int64_t size = 0;
     timespec modified{}, changed{};
@@ -124,7 +128,7 @@ bool ReadOnlyFile::Untouched() const {
 }
 
 bool ReadOnlyFile::FollowOwnRename() {
-    if (m_hasLease && fcntl(m_fd, F_GETLEASE) != F_RDLCK)
+    if (!LeaseIntact())
         return false;
     int64_t size = 0;
     timespec modified{}, changed{};
@@ -144,7 +148,7 @@ void ReadOnlyFile::ReadAgainFromStart(bool FromStorage) {
 }
 
 void ReadOnlyFile::CheckLeaseAfterRead() const {
-    if (m_hasLease && fcntl(m_fd, F_GETLEASE) != F_RDLCK)
+    if (!LeaseIntact())
         throw FileReadError(m_path, kErrorFileInUse);
 }
 

@@ -56,11 +56,13 @@ public:
     // The next Read starts again at the beginning and reads the file anew, not from this
     // object's buffer. FromStorage drops the kernel's cached pages of the file first: on a
     // network or FUSE file system they need not show a write made elsewhere.
-    void ReadAgainFromStart(bool FromStorage = false);
+    void ReadAgainFromStart(bool FromStorage);
 
 private:
     void Open(int FolderFd, const std::string& Name, LeaseRequest Lease);
     void Refill();
+    // No lease was taken, or it is still held: no writer has opened the file since the open.
+    bool LeaseIntact() const;
     // A broken or breaking lease means a writer is waiting: what was read may be torn.
     void CheckLeaseAfterRead() const;
 

@@ -138,7 +138,7 @@ TEST(ReadOnlyFileRead, ReadAgainFromStartReadsTheFileAnew) {
     ASSERT_GE(fd, 0);
     ASSERT_EQ(pwrite(fd, "other", 5, 0), 5);
     close(fd);
-    stream.ReadAgainFromStart();
+    stream.ReadAgainFromStart(/*FromStorage=*/false);
     ASSERT_EQ(stream.Read(buffer, 5), 5);
     EXPECT_EQ(std::string(buffer, 5), "other");
 }

@@ -1,10 +1,10 @@
 #include "LeftoverRecovery.h"
 
 #include "AsideNames.h"
+#include "FolderEntries.h"
 #include "LocalFileSystems.h"
 #include "PutBack.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -54,20 +54,9 @@ bool OwnerGone(const std::string& EarlierAsideName) {
 // Every name in the folder open as Fd, through a descriptor of its own.
 std::vector<std::string> NamesIn(int Fd) {
     std::vector<std::string> names;
-    const int own = openat(Fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (own < 0)
-        return names;
-    DIR* listing = fdopendir(own);
-    if (listing == nullptr) {
-        close(own);
-        return names;
-    }
-    while (const dirent* entry = readdir(listing)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    closedir(listing);
+    FolderEntries entries(Fd, FolderEntries::Listed::Everything);
+    for (std::string name; entries.Next(name);)
+        names.push_back(name);
     return names;
 }
 

@@ -2,18 +2,14 @@
 
 #include "AsideNames.h"
 #include "LocalFileSystems.h"
+#include "RenameWithoutReplacing.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
-
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
 
 namespace {
 
@@ -73,10 +69,7 @@ int MoveWithoutReplacing(int FromFd, const std::string& From, int ToFd, const st
         return MoveFolderWithoutReplacing(FromFd, From, ToFd, To);
     if (!LinksRefused(error) || !IsLocalFileSystemOf(ToFd))
         return error;
-    // Through syscall(): older C libraries have no wrapper.
-    const long moved = syscall(SYS_renameat2, FromFd, From.c_str(), ToFd, To.c_str(),
-                               static_cast<unsigned>(RENAME_NOREPLACE));
-    return moved == 0 ? 0 : errno;
+    return RenameWithoutReplacing(FromFd, From, ToFd, To);
 }
 
 PutBackResult PutBackVisible(int FromFd, const std::string& From, int FolderFd,

@@ -4,18 +4,14 @@
 #include "FolderChangedError.h"
 #include "FolderPath.h"
 #include "LocalFileSystems.h"
+#include "RenameWithoutReplacing.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
-
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
 
 namespace {
 
@@ -137,11 +133,9 @@ int RemovalFolder::MoveAside(const std::string& Name) {
     struct stat stranded {};
     if (fstatat(aside, Name.c_str(), &stranded, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    if (syscall(SYS_renameat2, m_fd, Name.c_str(), aside, Name.c_str(),
-                static_cast<unsigned>(RENAME_NOREPLACE)) == 0)
-        return 0;
-    if (errno != EINVAL)
-        return errno;
+    const int error = RenameWithoutReplacing(m_fd, Name, aside, Name);
+    if (error != EINVAL)
+        return error;
     return renameat(m_fd, Name.c_str(), aside, Name.c_str()) == 0 ? 0 : errno;
 }
 
