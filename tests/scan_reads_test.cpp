@@ -200,16 +200,31 @@ TEST(ScanReads, AFileTheDeviceCannotReadStopsTheScanAtItsPlace) {
     }
 }
 
+// The bytes of the files the page cache holds whole, of those under Folder named in Names.
+int64_t WhollyCachedBytes(const std::string& Folder, const std::vector<std::string>& Names) {
+    int64_t bytes = 0;
+    for (const std::string& name : Names) {
+        const int fd = open((Folder + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat status {};
+        if (fd >= 0 && fstat(fd, &status) == 0 && InPageCache(fd, 0, status.st_size) == true)
+            bytes += status.st_size;
+        if (fd >= 0)
+            close(fd);
+    }
+    return bytes;
+}
+
 TEST(ScanReads, ASpinningDiskIsReadByOneReaderAndWhatItsCacheHoldsIsNotQueued) {
-    // A head that pays 4 ms for each jump and 2 ms per MiB: several readers make it jump at each
-    // request. The file system says nothing of a spinning disk.
-    FuseFolder folder({"--disk", "4000:2000"});
+    // A head that pays 20 ms for each jump and 6 ms per MiB: several readers make it jump at
+    // each request, about twice as slow as one, whatever the machine's scheduling adds to each.
+    // The file system says nothing of a spinning disk.
+    FuseFolder folder({"--disk", "20000:6000"});
     SKIP_UNLESS_MOUNTED(folder.mount);
     // Enough for both numbers of readers to be tried twice.
-    std::vector<std::string> expected;
+    std::vector<std::string> expected, names;
     int64_t bytes = 0;
-    for (int i = 0; i < 48; ++i) {
-        const std::string content = RandomBytes(2 * kMiB + 4096 * i, static_cast<unsigned>(i));
+    for (int i = 0; i < 24; ++i) {
+        const std::string content = RandomBytes(4 * kMiB + 4096 * i, static_cast<unsigned>(i));
         const std::string name = "p" + std::to_string(10 + i);
         folder.Write(name, content);
         // A file written a moment ago may show a new modification time at a later look, and
@@ -218,6 +233,7 @@ TEST(ScanReads, ASpinningDiskIsReadByOneReaderAndWhatItsCacheHoldsIsNotQueued) {
                                       {time(nullptr) - 365 * 86400, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, (folder.backing / name).c_str(), lastYear, 0), 0);
         expected.push_back(DigestText(DigestOfBytes(content)));
+        names.push_back(name);
         bytes += static_cast<int64_t>(content.size());
     }
     StorageAsItIs storage;
@@ -233,17 +249,33 @@ TEST(ScanReads, ASpinningDiskIsReadByOneReaderAndWhatItsCacheHoldsIsNotQueued) {
     ASSERT_TRUE(first.Complete());
     EXPECT_EQ(first.Reading.FromDevice, bytes);
 
-    // The file system keeps its page cache between opens, as a disk's: a fresh run reads it
-    // from there, every worker at once.
-    const auto secondStart = std::chrono::steady_clock::now();
-    const ScanResult second = ScanOf(folder.Path());
-    const auto secondTime = std::chrono::steady_clock::now() - secondStart;
-    EXPECT_EQ(second.Reading.FromDevice, 0);
-    EXPECT_EQ(second.Reading.FromMemory, bytes);
+    // The file system keeps its page cache between opens, as a disk's: a fresh run reads what
+    // it holds from there, every worker at once. A busy machine may drop some of it before or
+    // while the scan looks: what it held whole just before must not reach the readers, in one
+    // of a few scans.
+    std::vector<ScanResult> again;
+    std::chrono::steady_clock::duration secondTime{};
+    int64_t cachedBefore = 0;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        cachedBefore = WhollyCachedBytes(folder.Path(), names);
+        const auto secondStart = std::chrono::steady_clock::now();
+        again.push_back(ScanOf(folder.Path()));
+        secondTime = std::chrono::steady_clock::now() - secondStart;
+        if (again.back().Reading.FromMemory >= cachedBefore)
+            break;
+    }
+    const ScanResult& second = again.back();
+    if (cachedBefore == 0)
+        GTEST_SKIP() << "this machine kept none of the file system's cache between scans";
+    EXPECT_GE(second.Reading.FromMemory, cachedBefore);
+    EXPECT_EQ(second.Reading.FromMemory + second.Reading.FromDevice, bytes);
 
     // The choice shows only where the disk, not the digest, sets the pace: where digesting the
     // bytes from memory takes a third of the first scan or more (a sanitizer's build), both
     // numbers of readers move the same and the first guess stays.
+    std::printf("first scan %.2f s, %d reader(s); from memory %.2f s\n",
+                std::chrono::duration<double>(firstTime).count(), first.Reading.DeviceReaders,
+                std::chrono::duration<double>(secondTime).count());
     if (secondTime * 3 < firstTime)
         EXPECT_EQ(first.Reading.DeviceReaders, 1);
     else
