@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -136,6 +137,53 @@ TEST(ReaderChoice, ADeviceThatChangesIsFollowedAtTheNextRetry) {
     EXPECT_EQ(choice.Changes(), 1);
     // Taken at the first retry after the change, about 2.2 GiB in, and kept.
     EXPECT_LE(drive.OtherThan(3, int64_t{5} * kGiB / 2, 4 * kGiB), 32 * kMiB);
+}
+
+// A device with one head, as a disk: it serves reads of 1 MiB one after the other, each taking
+// as long as the number of reads in flight at its start makes it, and each reader starts its
+// next as soon as its last ends. A change of number meets the reads of the other still queued.
+struct OneHeadDrive {
+    OneHeadDrive(ReaderChoice& Choice, const Device& Model) : choice(Choice), device(Model) {
+        choice.Wanted(0);
+    }
+
+    ReaderChoice& choice;
+    const Device& device;
+    double now = 0;
+    double headFree = 0;
+    int64_t done = 0;
+
+    void Read(int64_t Total) {
+        struct Read {
+            double end;
+            int started;
+        };
+        std::vector<Read> queued; // in the order the head serves them
+        while (done < Total) {
+            while (static_cast<int>(queued.size()) < choice.Readers()) {
+                const int count = choice.Readers();
+                const double rate = count == 1 ? device.one(done) : device.several(done);
+                headFree = std::max(headFree, now) + kMiB / rate;
+                queued.push_back({headFree, choice.ReadStarts()});
+            }
+            now = queued.front().end;
+            choice.ReadEnds(queued.front().started, now, kMiB);
+            queued.erase(queued.begin());
+            done += kMiB;
+        }
+    }
+};
+
+TEST(ReaderChoice, TheSlowReadsOfOneNumberAreNotTimedAsTheOthers) {
+    // One reader is 40 % faster. Started with several, one reader's first trial waits behind
+    // their last reads, which the head serves at the pace of several.
+    for (bool startWithOne : {true, false}) {
+        ReaderChoice choice(1, 4, startWithOne);
+        const Device device = Steady(28e6, 20e6);
+        OneHeadDrive drive(choice, device);
+        drive.Read(512 * kMiB);
+        EXPECT_EQ(choice.Readers(), 1) << startWithOne;
+    }
 }
 
 TEST(ReaderChoice, ASingleNumberIsNeverTried) {

@@ -5,6 +5,7 @@
 #include "FileDigest.h"
 #include "FileErrors.h"
 #include "FolderScan.h"
+#include "LaneWorker.h"
 #include "PageCache.h"
 #include "ScanObserver.h"
 #include "ScanPipeline.h"
@@ -130,7 +131,7 @@ TEST(ScanReads, FilesOutOfThePageCacheComeFromTheDeviceReadersWithTheSameDigests
         const std::string what =
             std::to_string(plan.Workers) + "x" + std::to_string(plan.LanesPerWorker) + " " +
             LaneKindName(plan.Kind) + ", " + std::to_string(plan.MostReaders) + " reader(s)";
-        int64_t cached = 0, evicted = 0;
+        int64_t cached = 0, evicted = 0, evictedSmall = 0;
         for (const File& file : files) {
             const std::string path = folder / file.name;
             if (file.state == File::Cached) {
@@ -142,6 +143,8 @@ TEST(ScanReads, FilesOutOfThePageCacheComeFromTheDeviceReadersWithTheSameDigests
             if (!Evict(path, from))
                 GTEST_SKIP() << "this machine keeps the test's files in the page cache";
             evicted += static_cast<int64_t>(file.size);
+            if (static_cast<int64_t>(file.size) <= kLaneReadSize)
+                evictedSmall += static_cast<int64_t>(file.size);
         }
         SortedLister listing;
         DigestMemory memory;
@@ -156,9 +159,12 @@ TEST(ScanReads, FilesOutOfThePageCacheComeFromTheDeviceReadersWithTheSameDigests
         }
         close(folderFd);
         EXPECT_EQ(digests, expected) << what;
-        // A file that is only partly in memory is read whole by the device readers.
-        EXPECT_EQ(reading.FromDevice, evicted) << what;
-        EXPECT_EQ(reading.FromMemory, cached) << what;
+        // A file that is only partly in memory is read whole by the device readers. A small
+        // file's first read asks memory and starts reading it from the disk when it is not
+        // there; where the disk answers at once, that read already finds it in memory.
+        EXPECT_EQ(reading.FromDevice + reading.FromMemory, evicted + cached) << what;
+        EXPECT_GE(reading.FromDevice, evicted - evictedSmall) << what;
+        EXPECT_GE(reading.FromMemory, cached) << what;
         EXPECT_EQ(reading.Remembered, 0u) << what;
     }
 }

@@ -36,10 +36,26 @@ void ReaderChoice::Unwanted(double Now) {
     m_time += Now - m_wantedSince;
 }
 
+// A read that starts while reads of an earlier trial are still under way is not timed: its
+// token is the trial's number made negative.
+int ReaderChoice::ReadStarts() {
+    ++m_inFlight;
+    return m_earlierInFlight > 0 ? -m_trial - 1 : m_trial;
+}
+
 void ReaderChoice::ReadEnds(int Started, double Now, int64_t Bytes) {
+    --m_inFlight;
     m_bytesSinceChoice += Bytes;
-    // A read that started in an earlier trial ran under another number of readers.
-    if (Started != m_trial || m_phase == Phase::Fixed)
+    const int trial = Started < 0 ? -Started - 1 : Started;
+    if (trial != m_trial) {
+        // The last read under the earlier number ends: the trial's clock starts.
+        if (--m_earlierInFlight == 0) {
+            m_time = 0;
+            m_wantedSince = Now;
+        }
+        return;
+    }
+    if (Started < 0 || m_phase == Phase::Fixed)
         return;
     m_bytes += Bytes;
     const double time = m_time + (m_wanted ? Now - m_wantedSince : 0);
@@ -50,6 +66,7 @@ void ReaderChoice::ReadEnds(int Started, double Now, int64_t Bytes) {
     m_time = 0;
     m_bytes = 0;
     m_wantedSince = Now;
+    m_earlierInFlight = m_inFlight;
     EndTrial(bytes, std::max(time, 1e-9));
 }
 

@@ -7,9 +7,10 @@
 // (one each when one is far the faster), and the faster kept; every GiB or so the other is tried
 // again and taken only for a clear gain, so that the choice never flip-flops. Time counts while
 // files wait for the device: the readers' own time would leave out what the kernel reads ahead for
-// them. A trial ends after a few tens of MiB and a twentieth of a second, or a quarter of a second
-// whatever it read, so that a slow choice costs little. Its owner calls it one thread at a time,
-// with times in seconds.
+// them. A trial's clock starts once the reads of the trials before it have ended, so that the
+// slow reads of one number are not timed as the other's. A trial ends after a few tens of MiB and
+// a twentieth of a second, or a quarter of a second whatever it read, so that a slow choice costs
+// little. Its owner calls it one thread at a time, with times in seconds.
 class ReaderChoice {
 public:
     ReaderChoice(int Fewest, int Most, bool StartWithFewest);
@@ -19,7 +20,7 @@ public:
     void Wanted(double Now);
     void Unwanted(double Now);
     // A read starts; what it returns goes back with its end.
-    int ReadStarts() const { return m_trial; }
+    int ReadStarts();
     void ReadEnds(int Started, double Now, int64_t Bytes);
     // Times the kept number changed after the first choice.
     int Changes() const { return m_changes; }
@@ -48,9 +49,11 @@ private:
 
     bool m_wanted = false;
     double m_wantedSince = 0;
-    // The trial under way: the bytes of the reads that started in it, and the time files waited
-    // for the device.
+    // The trial under way: the bytes of the reads that started in it once the earlier trials'
+    // reads had ended, and the time files waited for the device since then.
     int m_trial = 0;
+    int m_inFlight = 0;
+    int m_earlierInFlight = 0;
     double m_time = 0;
     int64_t m_bytes = 0;
 };
