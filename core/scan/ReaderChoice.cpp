@@ -36,7 +36,7 @@ void ReaderChoice::Unwanted(double Now) {
     m_time += Now - m_wantedSince;
 }
 
-// A read that starts while reads of an earlier trial are still under way is not timed: its
+// A read that starts while reads of the other number are still under way is not timed: its
 // token is the trial's number made negative.
 int ReaderChoice::ReadStarts() {
     ++m_inFlight;
@@ -48,8 +48,8 @@ void ReaderChoice::ReadEnds(int Started, double Now, int64_t Bytes) {
     m_bytesSinceChoice += Bytes;
     const int trial = Started < 0 ? -Started - 1 : Started;
     if (trial != m_trial) {
-        // The last read under the earlier number ends: the trial's clock starts.
-        if (--m_earlierInFlight == 0) {
+        // The last read under the other number ends: the trial's clock starts.
+        if (m_earlierInFlight > 0 && --m_earlierInFlight == 0) {
             m_time = 0;
             m_wantedSince = Now;
         }
@@ -66,8 +66,9 @@ void ReaderChoice::ReadEnds(int Started, double Now, int64_t Bytes) {
     m_time = 0;
     m_bytes = 0;
     m_wantedSince = Now;
-    m_earlierInFlight = m_inFlight;
+    const int readers = m_readers;
     EndTrial(bytes, std::max(time, 1e-9));
+    m_earlierInFlight = m_readers != readers ? m_inFlight : 0;
 }
 
 void ReaderChoice::EndTrial(int64_t Bytes, double Time) {

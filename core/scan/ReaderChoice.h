@@ -7,10 +7,10 @@
 // (one each when one is far the faster), and the faster kept; every GiB or so the other is tried
 // again and taken only for a clear gain, so that the choice never flip-flops. Time counts while
 // files wait for the device: the readers' own time would leave out what the kernel reads ahead for
-// them. A trial's clock starts once the reads of the trials before it have ended, so that the
-// slow reads of one number are not timed as the other's. A trial ends after a few tens of MiB and
-// a twentieth of a second, or a quarter of a second whatever it read, so that a slow choice costs
-// little. Its owner calls it one thread at a time, with times in seconds.
+// them. A trial of another number starts its clock once the reads of the last have ended, so
+// that the slow reads of one number are not timed as the other's. A trial ends after a few tens of
+// MiB and a twentieth of a second, or a quarter of a second whatever it read, so that a slow choice
+// costs little. Its owner calls it one thread at a time, with times in seconds.
 class ReaderChoice {
 public:
     ReaderChoice(int Fewest, int Most, bool StartWithFewest);
@@ -49,7 +49,7 @@ private:
 
     bool m_wanted = false;
     double m_wantedSince = 0;
-    // The trial under way: the bytes of the reads that started in it once the earlier trials'
+    // The trial under way: the bytes of the reads that started in it once the other number's
     // reads had ended, and the time files waited for the device since then.
     int m_trial = 0;
     int m_inFlight = 0;
