@@ -39,10 +39,12 @@ struct Drive {
     int64_t done = 0;
     std::vector<int> readers; // after each MiB
 
+    double Rate(int Count) const { return Count == 1 ? device.one(done) : device.several(done); }
+
     void Read(int64_t Total) {
         while (done < Total) {
             const int count = choice.Readers();
-            const double rate = count == 1 ? device.one(done) : device.several(done);
+            const double rate = Rate(count);
             std::vector<int> started;
             for (int read = 0; read < count; ++read)
                 started.push_back(choice.ReadStarts());
@@ -52,6 +54,28 @@ struct Drive {
                 done += kMiB;
                 readers.push_back(count);
             }
+        }
+    }
+    // As a device with one head, a disk: it serves the reads one after the other, each taking
+    // as long as the number of reads in flight at its start makes it, and each reader starts its
+    // next as soon as its last ends. A change of number meets the reads of the other still queued.
+    void ReadOneHead(int64_t Total) {
+        struct Read {
+            double end;
+            int started;
+        };
+        std::vector<Read> queued; // in the order the head serves them
+        double headFree = now;
+        while (done < Total) {
+            while (static_cast<int>(queued.size()) < choice.Readers()) {
+                headFree = std::max(headFree, now) + kMiB / Rate(choice.Readers());
+                queued.push_back({headFree, choice.ReadStarts()});
+            }
+            now = queued.front().end;
+            choice.ReadEnds(queued.front().started, now, kMiB);
+            readers.push_back(choice.Readers());
+            queued.erase(queued.begin());
+            done += kMiB;
         }
     }
     // The number of readers from the MiB From on, if it never changed; 0 if it did.
@@ -139,49 +163,14 @@ TEST(ReaderChoice, ADeviceThatChangesIsFollowedAtTheNextRetry) {
     EXPECT_LE(drive.OtherThan(3, int64_t{5} * kGiB / 2, 4 * kGiB), 32 * kMiB);
 }
 
-// A device with one head, as a disk: it serves reads of 1 MiB one after the other, each taking
-// as long as the number of reads in flight at its start makes it, and each reader starts its
-// next as soon as its last ends. A change of number meets the reads of the other still queued.
-struct OneHeadDrive {
-    OneHeadDrive(ReaderChoice& Choice, const Device& Model) : choice(Choice), device(Model) {
-        choice.Wanted(0);
-    }
-
-    ReaderChoice& choice;
-    const Device& device;
-    double now = 0;
-    double headFree = 0;
-    int64_t done = 0;
-
-    void Read(int64_t Total) {
-        struct Read {
-            double end;
-            int started;
-        };
-        std::vector<Read> queued; // in the order the head serves them
-        while (done < Total) {
-            while (static_cast<int>(queued.size()) < choice.Readers()) {
-                const int count = choice.Readers();
-                const double rate = count == 1 ? device.one(done) : device.several(done);
-                headFree = std::max(headFree, now) + kMiB / rate;
-                queued.push_back({headFree, choice.ReadStarts()});
-            }
-            now = queued.front().end;
-            choice.ReadEnds(queued.front().started, now, kMiB);
-            queued.erase(queued.begin());
-            done += kMiB;
-        }
-    }
-};
-
 TEST(ReaderChoice, TheSlowReadsOfOneNumberAreNotTimedAsTheOthers) {
     // One reader is 40 % faster. Started with several, one reader's first trial waits behind
     // their last reads, which the head serves at the pace of several.
     for (bool startWithOne : {true, false}) {
         ReaderChoice choice(1, 4, startWithOne);
         const Device device = Steady(28e6, 20e6);
-        OneHeadDrive drive(choice, device);
-        drive.Read(512 * kMiB);
+        Drive drive(choice, device);
+        drive.ReadOneHead(512 * kMiB);
         EXPECT_EQ(choice.Readers(), 1) << startWithOne;
     }
 }
