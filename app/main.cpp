@@ -1,8 +1,8 @@
 // Start-up and shut-down: the window lives from here to the end of main().
-#include "ApplicationTitle.h"
-#include "MainWindow.h"
-#include "RunUntilClosed.h"
-#include "WindowPlacement.h"
+#include "ui/window/ApplicationTitle.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/RunUntilClosed.h"
+#include "ui/window/WindowPlacement.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,7 +1,7 @@
-#include "ScanBenchSupport.h"
+#include "bench/ScanBenchSupport.h"
 
-#include "BenchSupport.h"
-#include "FolderEntries.h"
+#include "bench/BenchSupport.h"
+#include "platform/FolderEntries.h"
 
 #include <fcntl.h>
 #include <spawn.h>

@@ -1,9 +1,9 @@
 // MD5 engine against OpenSSL over one buffer, and the digest of a file against md5sum over one
 // cached file.
 
-#include "BenchSupport.h"
-#include "FileDigest.h"
-#include "Md5.h"
+#include "bench/BenchSupport.h"
+#include "core/scan/FileDigest.h"
+#include "digest/Md5.h"
 
 #include <openssl/evp.h>
 

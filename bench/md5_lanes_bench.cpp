@@ -1,9 +1,9 @@
 // Every lane kind this processor runs, over many equal buffers, against OpenSSL's single-stream
 // MD5 over the same bytes.
 
-#include "Md5Lanes.h"
+#include "digest/Md5Lanes.h"
 
-#include "BenchSupport.h"
+#include "bench/BenchSupport.h"
 
 #include <openssl/evp.h>
 

@@ -8,19 +8,19 @@
 //     --plans    also the scan with one device reader and with several, never changing
 //     --runs N   interleaved runs of each, each side first in turn (5)
 // The whole scan through the window is window_scan_bench's figure, run here on the small files.
-#include "BenchSupport.h"
-#include "DigestMemory.h"
-#include "FolderLister.h"
-#include "FolderScan.h"
-#include "LaneWorker.h"
-#include "ReadOnlyFile.h"
-#include "RemovalFolder.h"
-#include "RemovalObserver.h"
-#include "RemovalPass.h"
-#include "ScanBenchSupport.h"
-#include "ScanObserver.h"
-#include "ScanPipeline.h"
-#include "ScanPlan.h"
+#include "bench/BenchSupport.h"
+#include "bench/ScanBenchSupport.h"
+#include "core/DigestMemory.h"
+#include "core/removal/RemovalFolder.h"
+#include "core/removal/RemovalObserver.h"
+#include "core/removal/RemovalPass.h"
+#include "core/scan/FolderLister.h"
+#include "core/scan/FolderScan.h"
+#include "core/scan/LaneWorker.h"
+#include "core/scan/ScanObserver.h"
+#include "core/scan/ScanPipeline.h"
+#include "core/scan/ScanPlan.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>

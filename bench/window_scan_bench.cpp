@@ -1,16 +1,16 @@
 // The whole scan through the real window, offscreen (listing, digests, the numbered lines and the
 // report), against the core's scan of the same folder and one md5sum process over its files.
 //   window_scan_bench DIR
-#include "BenchSupport.h"
-#include "FolderLister.h"
-#include "FolderScan.h"
-#include "MainWindow.h"
-#include "ScanBenchSupport.h"
-#include "ScanObserver.h"
-#include "ScanPlan.h"
-#include "TextDocument.h"
-#include "TextPane.h"
-#include "UserDialogs.h"
+#include "bench/BenchSupport.h"
+#include "bench/ScanBenchSupport.h"
+#include "core/scan/FolderLister.h"
+#include "core/scan/FolderScan.h"
+#include "core/scan/ScanObserver.h"
+#include "core/scan/ScanPlan.h"
+#include "ui/textpane/TextDocument.h"
+#include "ui/textpane/TextPane.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/UserDialogs.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,4 +1,4 @@
-#include "DigestGroups.h"
+#include "core/DigestGroups.h"
 
 #include <unordered_map>
 

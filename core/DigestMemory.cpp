@@ -1,4 +1,4 @@
-#include "DigestMemory.h"
+#include "core/DigestMemory.h"
 
 #include <functional>
 

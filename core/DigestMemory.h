@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Md5Digest.h"
+#include "digest/Md5Digest.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "FolderIdentity.h"
+#include "core/FolderIdentity.h"
 
 #include <sys/stat.h>
 

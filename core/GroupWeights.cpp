@@ -1,4 +1,4 @@
-#include "GroupWeights.h"
+#include "core/GroupWeights.h"
 
 GroupWeights::GroupWeights(const DigestGroups& Groups, std::vector<int64_t> Weights)
     : m_weights(std::move(Weights)), m_beforeInGroup(m_weights.size()) {

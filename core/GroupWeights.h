@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DigestGroups.h"
+#include "core/DigestGroups.h"
 
 #include <cstdint>
 #include <vector>

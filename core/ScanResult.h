@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DigestGroups.h"
-#include "FolderIdentity.h"
-#include "LeftoverRecovery.h"
-#include "Md5Digest.h"
+#include "core/DigestGroups.h"
+#include "core/FolderIdentity.h"
+#include "core/recovery/LeftoverRecovery.h"
+#include "digest/Md5Digest.h"
 
 #include <cstddef>
 #include <cstdint>

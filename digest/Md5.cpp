@@ -1,7 +1,7 @@
-#include "Md5.h"
+#include "digest/Md5.h"
 
-#include "Md5Rounds.h"
-#include "Md5Transform.h"
+#include "digest/Md5Rounds.h"
+#include "digest/Md5Transform.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "Md5Digest.h"
+#include "digest/Md5Digest.h"
 
 #include <cstring>
 

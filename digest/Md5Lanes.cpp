@@ -1,8 +1,8 @@
-#include "Md5Lanes.h"
+#include "digest/Md5Lanes.h"
 
-#include "Md5Constants.h"
-#include "Md5LaneKernels.h"
-#include "Md5Transform.h"
+#include "digest/Md5Constants.h"
+#include "digest/Md5LaneKernels.h"
+#include "digest/Md5Transform.h"
 
 #include <algorithm>
 #include <cstring>

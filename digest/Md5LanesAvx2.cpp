@@ -1,7 +1,7 @@
 // Eight lanes in AVX2 registers. This file alone is compiled with -mavx2.
 
-#include "Md5LaneKernels.h"
-#include "Md5Rounds.h"
+#include "digest/Md5LaneKernels.h"
+#include "digest/Md5Rounds.h"
 
 #include <immintrin.h>
 

@@ -1,7 +1,7 @@
 // Sixteen lanes in AVX-512 registers. This file alone is compiled with -mavx512f.
 
-#include "Md5LaneKernels.h"
-#include "Md5Rounds.h"
+#include "digest/Md5LaneKernels.h"
+#include "digest/Md5Rounds.h"
 
 // GCC 12's AVX-512 header leaves deliberately undefined registers that its own
 // -Wmaybe-uninitialized then reports at every use (fixed in GCC 13).

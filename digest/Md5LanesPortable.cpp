@@ -1,7 +1,7 @@
 // Four lanes in generic vectors: SSE2 on any x86-64, plain words where there is no SIMD.
 
-#include "Md5LaneKernels.h"
-#include "Md5Rounds.h"
+#include "digest/Md5LaneKernels.h"
+#include "digest/Md5Rounds.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // compiles its own copy for its own instruction set: the anonymous namespace keeps the linker
 // from merging copies built with different flags.
 
-#include "Md5Constants.h"
+#include "digest/Md5Constants.h"
 
 #include <cstddef>
 #include <utility>

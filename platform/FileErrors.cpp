@@ -1,6 +1,6 @@
-#include "FileErrors.h"
+#include "platform/FileErrors.h"
 
-#include "FolderPath.h"
+#include "platform/FolderPath.h"
 
 FileError::FileError(Action What, const std::string& Path, int ErrorCode)
     : std::runtime_error((What == Action::Open ? "open " : "read ") + FullPath(Path) + ": " +

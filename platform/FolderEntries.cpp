@@ -1,4 +1,4 @@
-#include "FolderEntries.h"
+#include "platform/FolderEntries.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

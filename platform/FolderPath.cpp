@@ -1,4 +1,4 @@
-#include "FolderPath.h"
+#include "platform/FolderPath.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "PageCache.h"
+#include "platform/PageCache.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
-#include "ReadOnlyFile.h"
+#include "platform/ReadOnlyFile.h"
 
-#include "ErrorCodes.h"
-#include "FileErrors.h"
+#include "platform/ErrorCodes.h"
+#include "platform/FileErrors.h"
 
 #include <fcntl.h>
 #include <signal.h>

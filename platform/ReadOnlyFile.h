@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ByteStream.h"
+#include "platform/ByteStream.h"
 
 #include <sys/stat.h>
 

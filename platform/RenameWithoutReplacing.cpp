@@ -1,4 +1,4 @@
-#include "RenameWithoutReplacing.h"
+#include "platform/RenameWithoutReplacing.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>

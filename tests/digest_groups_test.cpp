@@ -1,5 +1,5 @@
-#include "DigestGroups.h"
-#include "GroupWeights.h"
+#include "core/DigestGroups.h"
+#include "core/GroupWeights.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The rule by which a digest is remembered and given back: the same file in the same state,
 // settled a while before the read.
-#include "DigestMemory.h"
-#include "MadeScan.h"
+#include "core/DigestMemory.h"
+#include "tests/support/MadeScan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "FileDigest.h"
-#include "FileErrors.h"
-#include "Md5.h"
+#include "core/scan/FileDigest.h"
+#include "digest/Md5.h"
+#include "platform/FileErrors.h"
 
-#include "Oracle.h"
-#include "ScriptedStream.h"
-#include "TempFolder.h"
+#include "tests/support/Oracle.h"
+#include "tests/support/ScriptedStream.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

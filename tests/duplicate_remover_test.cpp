@@ -1,14 +1,14 @@
 // The removal's decisions, straight against the core: one attempt per case, on real files.
-#include "DuplicateRemover.h"
-#include "ErrorCodes.h"
+#include "core/removal/DuplicateRemover.h"
+#include "platform/ErrorCodes.h"
 
-#include "Eventually.h"
-#include "HookedFolder.h"
-#include "OutcomePrinter.h"
-#include "TempFolder.h"
-#include "WriterProcess.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/HookedFolder.h"
+#include "tests/support/OutcomePrinter.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WriterProcess.h"
 
-#include "CaseNames.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "FormHarness.h"
-#include "TempFolder.h"
-#include "TextPane.h"
-#include "WindowPlacement.h"
+#include "tests/support/FormHarness.h"
+#include "tests/support/TempFolder.h"
+#include "ui/textpane/TextPane.h"
+#include "ui/window/WindowPlacement.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "FolderEntries.h"
+#include "platform/FolderEntries.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "DigestReport.h"
-#include "LogWriter.h"
-#include "MadeScan.h"
-#include "QtPrinters.h"
-#include "ShownNames.h"
-#include "TextPane.h"
+#include "tests/support/MadeScan.h"
+#include "tests/support/QtPrinters.h"
+#include "ui/lines/DigestReport.h"
+#include "ui/lines/ShownNames.h"
+#include "ui/textpane/TextPane.h"
+#include "ui/window/LogWriter.h"
 
 #include <gtest/gtest.h>
 

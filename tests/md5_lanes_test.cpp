@@ -1,7 +1,7 @@
-#include "Md5Lanes.h"
+#include "digest/Md5Lanes.h"
 
-#include "Md5.h"
-#include "Oracle.h"
+#include "digest/Md5.h"
+#include "tests/support/Oracle.h"
 
 #include <gtest/gtest.h>
 

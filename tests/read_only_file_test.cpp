@@ -1,11 +1,11 @@
-#include "ErrorCodes.h"
-#include "FileDigest.h"
-#include "FileErrors.h"
-#include "ReadOnlyFile.h"
+#include "core/scan/FileDigest.h"
+#include "platform/ErrorCodes.h"
+#include "platform/FileErrors.h"
+#include "platform/ReadOnlyFile.h"
 
-#include "Eventually.h"
-#include "TempFolder.h"
-#include "WriterProcess.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WriterProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // How many reads go to the device at once, against devices whose throughput each number gives is
 // known: the choice follows what the device does, whatever its first guess, and does not flip.
-#include "ReaderChoice.h"
+#include "core/scan/ReaderChoice.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The real picker and boxes, answered from a timer as a user would.
-#include "ApplicationTitle.h"
-#include "FormHarness.h"
-#include "TempFolder.h"
-#include "UserDialogs.h"
+#include "tests/support/FormHarness.h"
+#include "tests/support/TempFolder.h"
+#include "ui/window/ApplicationTitle.h"
+#include "ui/window/UserDialogs.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 // Other processes beside an attempt: what they save, link or swap must outlive it.
-#include "DuplicateRemover.h"
+#include "core/removal/DuplicateRemover.h"
 
-#include "HookedFolder.h"
-#include "OutcomePrinter.h"
-#include "TempFolder.h"
+#include "tests/support/HookedFolder.h"
+#include "tests/support/OutcomePrinter.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,19 +2,19 @@
 // way back that never replaces a file, file systems that refuse or ignore rename flags or refuse
 // links (through a FUSE file system of the tests' own), the recovery of what an interrupted pass
 // left, and links of the folder.
-#include "AsideNames.h"
-#include "DuplicateRemover.h"
-#include "LeftoverRecovery.h"
-#include "RemovalObserver.h"
-#include "RemovalPass.h"
+#include "core/recovery/AsideNames.h"
+#include "core/recovery/LeftoverRecovery.h"
+#include "core/removal/DuplicateRemover.h"
+#include "core/removal/RemovalObserver.h"
+#include "core/removal/RemovalPass.h"
 
-#include "FuseMount.h"
-#include "HookedFolder.h"
-#include "OutcomePrinter.h"
-#include "SortedLister.h"
-#include "TempFolder.h"
+#include "tests/support/FuseMount.h"
+#include "tests/support/HookedFolder.h"
+#include "tests/support/OutcomePrinter.h"
+#include "tests/support/SortedLister.h"
+#include "tests/support/TempFolder.h"
 
-#include "CaseNames.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 

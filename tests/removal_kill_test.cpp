@@ -1,12 +1,12 @@
 // A removal killed at any instruction while an editor keeps saving the copy: the next pass puts
 // back what the killed one had set aside, so that afterwards no version the editor kept is lost
 // or left where nobody looks.
-#include "DuplicateRemover.h"
-#include "RemovalFolder.h"
+#include "core/removal/DuplicateRemover.h"
+#include "core/removal/RemovalFolder.h"
 
-#include "Adversary.h"
-#include "SortedLister.h"
-#include "TempFolder.h"
+#include "tests/support/Adversary.h"
+#include "tests/support/SortedLister.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // about a second each. The verdicts do not depend on who wins a race: the adversaries keep a
 // record of what they own, and a content goes missing only if the removal took something it
 // had not compared, or took the last name of the kept content.
-#include "DuplicateRemover.h"
+#include "core/removal/DuplicateRemover.h"
 
-#include "Adversary.h"
-#include "HookedFolder.h"
-#include "OutcomePrinter.h"
-#include "TempFolder.h"
+#include "tests/support/Adversary.h"
+#include "tests/support/HookedFolder.h"
+#include "tests/support/OutcomePrinter.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,21 +1,21 @@
-#include "Eventually.h"
-#include "FormHarness.h"
-#include "HookedFolder.h"
-#include "RemovalLog.h"
-#include "RemovalObserver.h"
-#include "RemovalPass.h"
-#include "ShownNames.h"
-#include "SortedLister.h"
-#include "TempFolder.h"
-#include "TextPane.h"
-#include "UserTexts.h"
-#include "WriterProcess.h"
+#include "core/removal/RemovalObserver.h"
+#include "core/removal/RemovalPass.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/FormHarness.h"
+#include "tests/support/HookedFolder.h"
+#include "tests/support/SortedLister.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WriterProcess.h"
+#include "ui/lines/RemovalLog.h"
+#include "ui/lines/ShownNames.h"
+#include "ui/lines/UserTexts.h"
+#include "ui/textpane/TextPane.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QTimer>
 
-#include "CaseNames.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 

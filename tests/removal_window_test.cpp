@@ -1,15 +1,15 @@
 // The windows between the comparison and the unlink, each opened through the folder's hooks:
 // whatever happens there, the copy that goes is the file that was compared, and the kept file
 // still holds that content under its name.
-#include "AsideNames.h"
-#include "DuplicateRemover.h"
-#include "LocalFileSystems.h"
+#include "core/recovery/AsideNames.h"
+#include "core/removal/DuplicateRemover.h"
+#include "platform/FileSystems.h"
 
-#include "HookedFolder.h"
-#include "OutcomePrinter.h"
-#include "TempFolder.h"
+#include "tests/support/HookedFolder.h"
+#include "tests/support/OutcomePrinter.h"
+#include "tests/support/TempFolder.h"
 
-#include "CaseNames.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // The scan's pipeline against the one-file engine: same digests, in listing order, whatever the
 // plan; errors where they belong; bounded open files.
-#include "DigestMemory.h"
-#include "ErrorCodes.h"
-#include "FileDigest.h"
-#include "FileErrors.h"
-#include "FolderScan.h"
-#include "ScanObserver.h"
-#include "ScanPipeline.h"
+#include "core/DigestMemory.h"
+#include "core/scan/FileDigest.h"
+#include "core/scan/FolderScan.h"
+#include "core/scan/ScanObserver.h"
+#include "core/scan/ScanPipeline.h"
+#include "platform/ErrorCodes.h"
+#include "platform/FileErrors.h"
 
-#include "SortedLister.h"
-#include "TempFolder.h"
-#include "WriterProcess.h"
+#include "tests/support/SortedLister.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WriterProcess.h"
 
 #include <gtest/gtest.h>
 

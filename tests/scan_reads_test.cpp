@@ -1,20 +1,20 @@
 // Where the scan takes its bytes from: the page cache, the device readers, or the digests an
 // earlier scan of the run read. Whatever the source, the result is that of a fresh run.
-#include "DigestMemory.h"
-#include "ErrorCodes.h"
-#include "FileDigest.h"
-#include "FileErrors.h"
-#include "FolderScan.h"
-#include "LaneWorker.h"
-#include "PageCache.h"
-#include "ScanObserver.h"
-#include "ScanPipeline.h"
+#include "core/DigestMemory.h"
+#include "core/scan/FileDigest.h"
+#include "core/scan/FolderScan.h"
+#include "core/scan/LaneWorker.h"
+#include "core/scan/ScanObserver.h"
+#include "core/scan/ScanPipeline.h"
+#include "platform/ErrorCodes.h"
+#include "platform/FileErrors.h"
+#include "platform/PageCache.h"
 
-#include "FuseMount.h"
-#include "MadeScan.h"
-#include "SortedLister.h"
-#include "TempFolder.h"
-#include "WriterProcess.h"
+#include "tests/support/FuseMount.h"
+#include "tests/support/MadeScan.h"
+#include "tests/support/SortedLister.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WriterProcess.h"
 
 #include <gtest/gtest.h>
 

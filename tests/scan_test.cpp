@@ -1,10 +1,10 @@
-#include "FormHarness.h"
-#include "FuseMount.h"
-#include "Oracle.h"
-#include "ScanResult.h"
-#include "TempFolder.h"
-#include "TextPane.h"
-#include "WriterProcess.h"
+#include "core/ScanResult.h"
+#include "tests/support/FormHarness.h"
+#include "tests/support/FuseMount.h"
+#include "tests/support/Oracle.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WriterProcess.h"
+#include "ui/textpane/TextPane.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -1,10 +1,10 @@
 // The progress as task managers and docks see it on the session bus. The OnBus suite runs under
 // a private bus of its own (dbus-run-session); the WithoutBus suite where no bus can be reached.
-#include "Eventually.h"
-#include "FormHarness.h"
-#include "TaskbarProgress.h"
-#include "TempFolder.h"
-#include "WriterProcess.h"
+#include "tests/support/Eventually.h"
+#include "tests/support/FormHarness.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WriterProcess.h"
+#include "ui/window/TaskbarProgress.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>

@@ -1,10 +1,10 @@
 // The progress sent to the task bar entry, and the attention it asks for, recorded without a bus.
-#include "FormHarness.h"
-#include "FuseMount.h"
-#include "TaskbarProgress.h"
-#include "TempFolder.h"
-#include "TextPane.h"
-#include "WriterProcess.h"
+#include "tests/support/FormHarness.h"
+#include "tests/support/FuseMount.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/WriterProcess.h"
+#include "ui/textpane/TextPane.h"
+#include "ui/window/TaskbarProgress.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
-#include "ApplicationTitle.h"
-#include "DisplayText.h"
-#include "ErrorBoxText.h"
-#include "QtPrinters.h"
+#include "tests/support/QtPrinters.h"
+#include "ui/lines/DisplayText.h"
+#include "ui/lines/ErrorBoxText.h"
+#include "ui/window/ApplicationTitle.h"
 
 #include <gtest/gtest.h>
 

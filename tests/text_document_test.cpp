@@ -1,9 +1,9 @@
-#include "AppendedLines.h"
-#include "DigestReport.h"
-#include "MadeScan.h"
-#include "QtPrinters.h"
-#include "ShownNames.h"
-#include "TextDocument.h"
+#include "tests/support/MadeScan.h"
+#include "tests/support/QtPrinters.h"
+#include "ui/lines/DigestReport.h"
+#include "ui/lines/ShownNames.h"
+#include "ui/textpane/AppendedLines.h"
+#include "ui/textpane/TextDocument.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ErrorCodes.h"
-#include "FileErrors.h"
-#include "FolderChangedError.h"
-#include "FolderPath.h"
-#include "UserTexts.h"
+#include "core/removal/FolderChangedError.h"
+#include "platform/ErrorCodes.h"
+#include "platform/FileErrors.h"
+#include "platform/FolderPath.h"
+#include "ui/lines/UserTexts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "DuplicateRemover.h"
+#include "core/removal/DuplicateRemover.h"
 
-#include "FileErrors.h"
-#include "LocalFileSystems.h"
-#include "ReadOnlyFile.h"
-#include "RemovalFolder.h"
-#include "WriteProtection.h"
+#include "core/removal/RemovalFolder.h"
+#include "platform/FileErrors.h"
+#include "platform/FileSystems.h"
+#include "platform/ReadOnlyFile.h"
+#include "platform/WriteProtection.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LinkTargets.h"
-#include "RemovalOutcome.h"
+#include "core/removal/LinkTargets.h"
+#include "core/removal/RemovalOutcome.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "FolderChangedError.h"
+#include "core/removal/FolderChangedError.h"
 
 FolderChangedError::FolderChangedError(Why Reason, const std::string& Folder, int ErrorCode)
     : std::runtime_error("removal folder changed: " + Folder), m_reason(Reason), m_folder(Folder),

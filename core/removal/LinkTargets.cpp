@@ -1,4 +1,4 @@
-#include "LinkTargets.h"
+#include "core/removal/LinkTargets.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
-#include "RemovalFolder.h"
+#include "core/removal/RemovalFolder.h"
 
-#include "AsideNames.h"
-#include "FolderChangedError.h"
-#include "FolderPath.h"
-#include "LocalFileSystems.h"
-#include "RenameWithoutReplacing.h"
+#include "core/recovery/AsideNames.h"
+#include "core/removal/FolderChangedError.h"
+#include "platform/FileSystems.h"
+#include "platform/FolderPath.h"
+#include "platform/RenameWithoutReplacing.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "FolderIdentity.h"
-#include "PutBack.h"
-#include "ReadOnlyFile.h"
+#include "core/FolderIdentity.h"
+#include "core/recovery/PutBack.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RemovalOrder.h"
-#include "RemovalOutcome.h"
+#include "core/removal/RemovalOrder.h"
+#include "core/removal/RemovalOutcome.h"
 
 #include <cstdint>
 

@@ -1,6 +1,16 @@
-#include "RemovalOrder.h"
+#include "core/removal/RemovalOrder.h"
 
-#include "RangeIndex.h"
+#include <algorithm>
+
+namespace {
+
+// The entry whose attempts hold attempt Index, from the first attempt of each entry.
+int EntryHolding(const std::vector<int64_t>& FirstAttempts, int64_t Index) {
+    const auto after = std::upper_bound(FirstAttempts.begin(), FirstAttempts.end(), Index);
+    return static_cast<int>(after - FirstAttempts.begin()) - 1;
+}
+
+} // namespace
 
 RemovalOrder::RemovalOrder(const DigestGroups& Groups) : m_groups(Groups) {
     m_firstAttempt.reserve(static_cast<size_t>(Groups.EntryCount()) + 1);
@@ -11,7 +21,7 @@ RemovalOrder::RemovalOrder(const DigestGroups& Groups) : m_groups(Groups) {
 }
 
 RemovalOrder::Attempt RemovalOrder::At(int64_t Index) const {
-    const int entry = static_cast<int>(RangeHolding(m_firstAttempt, Index));
+    const int entry = EntryHolding(m_firstAttempt, Index);
     const std::vector<int>& group = m_groups.GroupOf(entry);
     return {group[static_cast<size_t>(Index - m_firstAttempt[entry]) + 1], group.front()};
 }
@@ -31,7 +41,7 @@ RemovalOrder::CopyWeights::CopyWeights(const RemovalOrder& Order, const GroupWei
 int64_t RemovalOrder::CopyWeights::Before(int64_t Count) const {
     if (Count >= m_order.Count())
         return m_beforeEntry.back();
-    const int entry = static_cast<int>(RangeHolding(m_order.m_firstAttempt, Count));
+    const int entry = EntryHolding(m_order.m_firstAttempt, Count);
     const std::vector<int>& group = m_order.m_groups.GroupOf(entry);
     const int64_t made = Count - m_order.m_firstAttempt[entry]; // on this entry's group
     return m_beforeEntry[entry] + m_weights.OfFirstMembers(group, static_cast<size_t>(made) + 1) -

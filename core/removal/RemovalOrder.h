@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DigestGroups.h"
-#include "GroupWeights.h"
+#include "core/DigestGroups.h"
+#include "core/GroupWeights.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,10 +1,10 @@
-#include "RemovalPass.h"
+#include "core/removal/RemovalPass.h"
 
-#include "DuplicateRemover.h"
-#include "LinkTargets.h"
-#include "RemovalFolder.h"
-#include "RemovalObserver.h"
-#include "ScanResult.h"
+#include "core/ScanResult.h"
+#include "core/removal/DuplicateRemover.h"
+#include "core/removal/LinkTargets.h"
+#include "core/removal/RemovalFolder.h"
+#include "core/removal/RemovalObserver.h"
 
 #include <stdexcept>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LeftoverRecovery.h"
-#include "RemovalOrder.h"
+#include "core/recovery/LeftoverRecovery.h"
+#include "core/removal/RemovalOrder.h"
 
 #include <vector>
 

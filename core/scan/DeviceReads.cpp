@@ -1,7 +1,7 @@
-#include "DeviceReads.h"
+#include "core/scan/DeviceReads.h"
 
-#include "FileDigest.h"
-#include "ReadOnlyFile.h"
+#include "core/scan/FileDigest.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReaderChoice.h"
+#include "core/scan/ReaderChoice.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,8 +1,8 @@
-#include "FileDigest.h"
+#include "core/scan/FileDigest.h"
 
-#include "ByteStream.h"
-#include "Md5.h"
-#include "ReadOnlyFile.h"
+#include "digest/Md5.h"
+#include "platform/ByteStream.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <fcntl.h>
 

@@ -1,6 +1,6 @@
-#include "FolderLister.h"
+#include "core/scan/FolderLister.h"
 
-#include "FolderEntries.h"
+#include "platform/FolderEntries.h"
 
 void FolderLister::List(int FolderFd, const std::function<bool(const std::string& Name)>& Entry) {
     FolderEntries entries(FolderFd);

@@ -1,10 +1,10 @@
-#include "FolderScan.h"
+#include "core/scan/FolderScan.h"
 
-#include "DigestMemory.h"
-#include "FolderPath.h"
-#include "LeftoverRecovery.h"
-#include "ScanObserver.h"
-#include "ScanPipeline.h"
+#include "core/DigestMemory.h"
+#include "core/recovery/LeftoverRecovery.h"
+#include "core/scan/ScanObserver.h"
+#include "core/scan/ScanPipeline.h"
+#include "platform/FolderPath.h"
 
 #include <fcntl.h>
 #include <unistd.h>

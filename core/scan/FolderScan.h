@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScanResult.h"
+#include "core/ScanResult.h"
 
 #include <memory>
 #include <string>

@@ -1,14 +1,14 @@
-#include "LaneWorker.h"
+#include "core/scan/LaneWorker.h"
 
-#include "DeviceReads.h"
-#include "DigestMemory.h"
-#include "FileDigest.h"
-#include "FileErrors.h"
-#include "LocalFileSystems.h"
-#include "Md5Lanes.h"
-#include "PageCache.h"
-#include "ReadOnlyFile.h"
-#include "ScanWork.h"
+#include "core/DigestMemory.h"
+#include "core/scan/DeviceReads.h"
+#include "core/scan/FileDigest.h"
+#include "core/scan/ScanWork.h"
+#include "digest/Md5Lanes.h"
+#include "platform/FileErrors.h"
+#include "platform/FileSystems.h"
+#include "platform/PageCache.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <sys/stat.h>
 #include <time.h>

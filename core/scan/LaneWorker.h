@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScanPlan.h"
+#include "core/scan/ScanPlan.h"
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ReaderChoice.h"
+#include "core/scan/ReaderChoice.h"
 
 #include <algorithm>
 

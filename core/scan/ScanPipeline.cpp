@@ -1,7 +1,7 @@
-#include "ScanPipeline.h"
+#include "core/scan/ScanPipeline.h"
 
-#include "FolderLister.h"
-#include "LaneWorker.h"
+#include "core/scan/FolderLister.h"
+#include "core/scan/LaneWorker.h"
 
 #include <functional>
 

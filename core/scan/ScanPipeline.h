@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DeviceReads.h"
-#include "ScanPlan.h"
-#include "ScanResult.h"
-#include "ScanWork.h"
+#include "core/ScanResult.h"
+#include "core/scan/DeviceReads.h"
+#include "core/scan/ScanPlan.h"
+#include "core/scan/ScanWork.h"
 
 #include <functional>
 #include <string>

@@ -1,9 +1,10 @@
-#include "ScanPlan.h"
+#include "core/scan/ScanPlan.h"
+
+#include "platform/FileSystems.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/vfs.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -37,13 +38,7 @@ int OpenFileBudget() {
 } // namespace
 
 bool StorageProbe::KeepsFilesInMemory(int FolderFd) {
-    constexpr uint64_t kTmpfs = 0x01021994;
-    constexpr uint64_t kRamfs = 0x858458F6;
-    struct statfs status {};
-    if (fstatfs(FolderFd, &status) != 0)
-        return false;
-    const uint64_t type = static_cast<uint64_t>(status.f_type) & 0xFFFFFFFFu;
-    return type == kTmpfs || type == kRamfs;
+    return ::KeepsFilesInMemory(FolderFd);
 }
 
 bool StorageProbe::IsRotational(int FolderFd) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Md5Lanes.h"
+#include "digest/Md5Lanes.h"
 
 // How a scan reads its files. Workers digest several files each, side by side in their lanes;
 // what memory holds they read themselves, and what must come from the device, device readers

@@ -1,4 +1,4 @@
-#include "ScanWork.h"
+#include "core/scan/ScanWork.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Md5Digest.h"
-#include "ScanObserver.h"
+#include "core/scan/ScanObserver.h"
+#include "digest/Md5Digest.h"
 
 #include <atomic>
 #include <condition_variable>

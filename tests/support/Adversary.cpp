@@ -1,6 +1,6 @@
-#include "Adversary.h"
+#include "tests/support/Adversary.h"
 
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

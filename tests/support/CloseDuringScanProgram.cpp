@@ -1,11 +1,11 @@
 // The program's window on the folder given, closed while its scan waits for the file named
 // "hang", then ended as the program ends. The test that starts it checks that it ends at once,
 // though a read of that file never returns.
-#include "MainWindow.h"
-#include "RunUntilClosed.h"
-#include "TextDocument.h"
-#include "TextPane.h"
-#include "UserDialogs.h"
+#include "ui/textpane/TextDocument.h"
+#include "ui/textpane/TextPane.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/RunUntilClosed.h"
+#include "ui/window/UserDialogs.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "FormHarness.h"
+#include "tests/support/FormHarness.h"
 
-#include "ScanResult.h"
-#include "TextPane.h"
+#include "core/ScanResult.h"
+#include "ui/textpane/TextPane.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

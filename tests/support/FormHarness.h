@@ -1,13 +1,13 @@
 #pragma once
 
-#include "LauncherEntry.h"
-#include "MainWindow.h"
-#include "QtPrinters.h"
-#include "RemovalFolder.h"
-#include "ScanPlan.h"
-#include "SortedLister.h"
-#include "TaskbarProgress.h"
-#include "UserDialogs.h"
+#include "core/removal/RemovalFolder.h"
+#include "core/scan/ScanPlan.h"
+#include "tests/support/QtPrinters.h"
+#include "tests/support/SortedLister.h"
+#include "ui/window/LauncherEntry.h"
+#include "ui/window/MainWindow.h"
+#include "ui/window/TaskbarProgress.h"
+#include "ui/window/UserDialogs.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "FuseMount.h"
+#include "tests/support/FuseMount.h"
 
 #include <signal.h>
 #include <spawn.h>

@@ -1,6 +1,6 @@
 // Runs GUI suites inside one QApplication, with the user's configuration folders pointed at a
 // temporary folder so that no test writes into the real ones.
-#include "TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RemovalFolder.h"
+#include "core/removal/RemovalFolder.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "MadeScan.h"
+#include "tests/support/MadeScan.h"
 
-#include "Md5.h"
+#include "digest/Md5.h"
 
 Md5Digest DigestOfBytes(const std::string& Bytes) {
     Md5 md5;

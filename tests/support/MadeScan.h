@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Md5Digest.h"
-#include "ScanResult.h"
+#include "core/ScanResult.h"
+#include "digest/Md5Digest.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RemovalOutcome.h"
+#include "core/removal/RemovalOutcome.h"
 
 #include <ostream>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ByteStream.h"
-#include "FileErrors.h"
+#include "platform/ByteStream.h"
+#include "platform/FileErrors.h"
 
 #include <algorithm>
 #include <cerrno>

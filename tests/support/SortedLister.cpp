@@ -1,9 +1,9 @@
-#include "SortedLister.h"
+#include "tests/support/SortedLister.h"
 
-#include "FolderEntries.h"
-#include "FolderScan.h"
-#include "ScanObserver.h"
-#include "ScanPlan.h"
+#include "core/scan/FolderScan.h"
+#include "core/scan/ScanObserver.h"
+#include "core/scan/ScanPlan.h"
+#include "platform/FolderEntries.h"
 
 #include <sys/stat.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FolderLister.h"
-#include "ScanResult.h"
+#include "core/ScanResult.h"
+#include "core/scan/FolderLister.h"
 
 #include <sys/types.h>
 

@@ -1,4 +1,4 @@
-#include "WriterProcess.h"
+#include "tests/support/WriterProcess.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -1,7 +1,7 @@
-#include "DigestReport.h"
+#include "ui/lines/DigestReport.h"
 
-#include "RangeIndex.h"
-#include "UserTexts.h"
+#include "ui/lines/UserTexts.h"
+#include "ui/textpane/RangeIndex.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LineSource.h"
-#include "ShownNames.h"
+#include "ui/lines/ShownNames.h"
+#include "ui/textpane/LineSource.h"
 
 #include <memory>
 #include <vector>

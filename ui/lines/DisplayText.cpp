@@ -1,6 +1,6 @@
-#include "DisplayText.h"
+#include "ui/lines/DisplayText.h"
 
-#include "Md5Digest.h"
+#include "digest/Md5Digest.h"
 
 namespace {
 

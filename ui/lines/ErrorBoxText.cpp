@@ -1,9 +1,9 @@
-#include "ErrorBoxText.h"
+#include "ui/lines/ErrorBoxText.h"
 
-#include "DisplayText.h"
-#include "FileErrors.h"
-#include "FolderChangedError.h"
-#include "UserTexts.h"
+#include "core/removal/FolderChangedError.h"
+#include "platform/FileErrors.h"
+#include "ui/lines/DisplayText.h"
+#include "ui/lines/UserTexts.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "RemovalLog.h"
+#include "ui/lines/RemovalLog.h"
 
-#include "UserTexts.h"
+#include "ui/lines/UserTexts.h"
 
 #include <algorithm>
 

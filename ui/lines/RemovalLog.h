@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AppendedLines.h"
-#include "LineSource.h"
-#include "RemovalOrder.h"
-#include "ShownNames.h"
+#include "core/removal/RemovalOrder.h"
+#include "ui/lines/ShownNames.h"
+#include "ui/textpane/AppendedLines.h"
+#include "ui/textpane/LineSource.h"
 
 #include <memory>
 #include <vector>

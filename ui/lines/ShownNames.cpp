@@ -1,6 +1,6 @@
-#include "ShownNames.h"
+#include "ui/lines/ShownNames.h"
 
-#include "DisplayText.h"
+#include "ui/lines/DisplayText.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "GroupWeights.h"
-#include "ScanResult.h"
+#include "core/GroupWeights.h"
+#include "core/ScanResult.h"
 
 #include <QString>
 

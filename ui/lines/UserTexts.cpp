@@ -1,10 +1,10 @@
-#include "UserTexts.h"
+#include "ui/lines/UserTexts.h"
 
-#include "DisplayText.h"
-#include "ErrorCodes.h"
-#include "FileErrors.h"
-#include "FolderChangedError.h"
-#include "FolderPath.h"
+#include "core/removal/FolderChangedError.h"
+#include "platform/ErrorCodes.h"
+#include "platform/FileErrors.h"
+#include "platform/FolderPath.h"
+#include "ui/lines/DisplayText.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "LeftoverRecovery.h"
-#include "RemovalOutcome.h"
+#include "core/recovery/LeftoverRecovery.h"
+#include "core/removal/RemovalOutcome.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "AppendedLines.h"
+#include "ui/textpane/AppendedLines.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LineSource.h"
+#include "ui/textpane/LineSource.h"
 
 #include <string>
 #include <vector>

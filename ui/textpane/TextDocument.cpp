@@ -1,6 +1,6 @@
-#include "TextDocument.h"
+#include "ui/textpane/TextDocument.h"
 
-#include "RangeIndex.h"
+#include "ui/textpane/RangeIndex.h"
 
 #include <QStringList>
 

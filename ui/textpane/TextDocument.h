@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppendedLines.h"
-#include "LineSource.h"
+#include "ui/textpane/AppendedLines.h"
+#include "ui/textpane/LineSource.h"
 
 #include <QString>
 

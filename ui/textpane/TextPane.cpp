@@ -1,6 +1,6 @@
-#include "TextPane.h"
+#include "ui/textpane/TextPane.h"
 
-#include "TextPaneAccessible.h"
+#include "ui/textpane/TextPaneAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextDocument.h"
+#include "ui/textpane/TextDocument.h"
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>

@@ -1,6 +1,6 @@
-#include "TextPaneAccessible.h"
+#include "ui/textpane/TextPaneAccessible.h"
 
-#include "TextPane.h"
+#include "ui/textpane/TextPane.h"
 
 #include <QAccessibleWidget>
 

@@ -1,5 +1,5 @@
 // The text pane's keyboard, input method and context menu.
-#include "TextPane.h"
+#include "ui/textpane/TextPane.h"
 
 #include <QApplication>
 #include <QClipboard>

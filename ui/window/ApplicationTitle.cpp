@@ -1,4 +1,4 @@
-#include "ApplicationTitle.h"
+#include "ui/window/ApplicationTitle.h"
 
 QString ApplicationTitle;
 

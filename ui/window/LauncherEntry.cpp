@@ -1,4 +1,4 @@
-#include "LauncherEntry.h"
+#include "ui/window/LauncherEntry.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,7 +1,7 @@
-#include "LogWriter.h"
+#include "ui/window/LogWriter.h"
 
-#include "AppendedLines.h"
-#include "TextPane.h"
+#include "ui/textpane/AppendedLines.h"
+#include "ui/textpane/TextPane.h"
 
 void LogWriter::Append(const QString& Line) {
     if (!m_appended) {

@@ -1,13 +1,13 @@
-#include "MainWindow.h"
+#include "ui/window/MainWindow.h"
 
-#include "ErrorBoxText.h"
-#include "FolderLister.h"
-#include "PassEvents.h"
-#include "RemovalFolder.h"
-#include "ScanPlan.h"
-#include "TextPane.h"
-#include "UserDialogs.h"
-#include "UserTexts.h"
+#include "core/removal/RemovalFolder.h"
+#include "core/scan/FolderLister.h"
+#include "core/scan/ScanPlan.h"
+#include "ui/lines/ErrorBoxText.h"
+#include "ui/lines/UserTexts.h"
+#include "ui/textpane/TextPane.h"
+#include "ui/window/PassEvents.h"
+#include "ui/window/UserDialogs.h"
 
 #include <QCloseEvent>
 #include <QPushButton>

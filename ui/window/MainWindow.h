@@ -1,13 +1,13 @@
 #pragma once
 
-#include "BusyCursor.h"
-#include "DigestMemory.h"
-#include "LeftoverRecovery.h"
-#include "LogWriter.h"
-#include "PassInbox.h"
-#include "PassThread.h"
-#include "RemovalOutcome.h"
-#include "TaskbarProgress.h"
+#include "core/DigestMemory.h"
+#include "core/recovery/LeftoverRecovery.h"
+#include "core/removal/RemovalOutcome.h"
+#include "ui/window/BusyCursor.h"
+#include "ui/window/LogWriter.h"
+#include "ui/window/PassInbox.h"
+#include "ui/window/PassThread.h"
+#include "ui/window/TaskbarProgress.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "MainWindowAccessible.h"
+#include "ui/window/MainWindowAccessible.h"
 
 #include <QAccessibleWidget>
 #include <QWidget>

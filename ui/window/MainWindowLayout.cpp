@@ -1,9 +1,9 @@
-#include "MainWindow.h"
+#include "ui/window/MainWindow.h"
 
-#include "MainWindowAccessible.h"
-#include "TextPane.h"
-#include "UserDialogs.h"
-#include "UserTexts.h"
+#include "ui/lines/UserTexts.h"
+#include "ui/textpane/TextPane.h"
+#include "ui/window/MainWindowAccessible.h"
+#include "ui/window/UserDialogs.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -1,14 +1,14 @@
-#include "MainWindow.h"
+#include "ui/window/MainWindow.h"
 
-#include "PassEvents.h"
-#include "RemovalFolder.h"
-#include "RemovalLog.h"
-#include "RemovalObserver.h"
-#include "RemovalPass.h"
-#include "ScanResult.h"
-#include "ShownNames.h"
-#include "UserDialogs.h"
-#include "UserTexts.h"
+#include "core/ScanResult.h"
+#include "core/removal/RemovalFolder.h"
+#include "core/removal/RemovalObserver.h"
+#include "core/removal/RemovalPass.h"
+#include "ui/lines/RemovalLog.h"
+#include "ui/lines/ShownNames.h"
+#include "ui/lines/UserTexts.h"
+#include "ui/window/PassEvents.h"
+#include "ui/window/UserDialogs.h"
 
 #include <QPushButton>
 

@@ -1,13 +1,13 @@
-#include "MainWindow.h"
+#include "ui/window/MainWindow.h"
 
-#include "DigestReport.h"
-#include "FolderScan.h"
-#include "PassEvents.h"
-#include "ScanObserver.h"
-#include "ScanProgress.h"
-#include "ShownNames.h"
-#include "UserDialogs.h"
-#include "UserTexts.h"
+#include "core/scan/FolderScan.h"
+#include "core/scan/ScanObserver.h"
+#include "ui/lines/DigestReport.h"
+#include "ui/lines/ShownNames.h"
+#include "ui/lines/UserTexts.h"
+#include "ui/window/PassEvents.h"
+#include "ui/window/ScanProgress.h"
+#include "ui/window/UserDialogs.h"
 
 #include <QPushButton>
 

@@ -2,7 +2,7 @@
 
 // What the passes' threads tell the window, one event at a time.
 
-#include "LeftoverRecovery.h"
+#include "core/recovery/LeftoverRecovery.h"
 
 #include <QString>
 

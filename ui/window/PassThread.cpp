@@ -1,4 +1,4 @@
-#include "PassThread.h"
+#include "ui/window/PassThread.h"
 
 PassThread::~PassThread() {
     if (m_thread.joinable())

@@ -1,6 +1,6 @@
-#include "RunUntilClosed.h"
+#include "ui/window/RunUntilClosed.h"
 
-#include "MainWindow.h"
+#include "ui/window/MainWindow.h"
 
 #include <QApplication>
 

@@ -1,4 +1,4 @@
-#include "ScanProgress.h"
+#include "ui/window/ScanProgress.h"
 
 #include <algorithm>
 

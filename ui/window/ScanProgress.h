@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScanObserver.h"
+#include "core/scan/ScanObserver.h"
 
 #include <cstddef>
 

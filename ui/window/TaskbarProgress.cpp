@@ -1,6 +1,6 @@
-#include "TaskbarProgress.h"
+#include "ui/window/TaskbarProgress.h"
 
-#include "LauncherEntry.h"
+#include "ui/window/LauncherEntry.h"
 
 #include <chrono>
 

@@ -1,7 +1,7 @@
-#include "UserDialogs.h"
+#include "ui/window/UserDialogs.h"
 
-#include "ApplicationTitle.h"
-#include "WindowPlacement.h"
+#include "ui/window/ApplicationTitle.h"
+#include "ui/window/WindowPlacement.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "LeftoverRecovery.h"
+#include "core/recovery/LeftoverRecovery.h"
 
-#include "AsideNames.h"
-#include "FolderEntries.h"
-#include "LocalFileSystems.h"
-#include "PutBack.h"
+#include "core/recovery/AsideNames.h"
+#include "core/recovery/PutBack.h"
+#include "platform/FileSystems.h"
+#include "platform/FolderEntries.h"
 
 #include <fcntl.h>
 #include <signal.h>

@@ -1,8 +1,8 @@
-#include "PutBack.h"
+#include "core/recovery/PutBack.h"
 
-#include "AsideNames.h"
-#include "LocalFileSystems.h"
-#include "RenameWithoutReplacing.h"
+#include "core/recovery/AsideNames.h"
+#include "platform/FileSystems.h"
+#include "platform/RenameWithoutReplacing.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "AsideNames.h"
+#include "core/recovery/AsideNames.h"
 
 #include <sys/random.h>
 
