@@ -82,6 +82,6 @@ int main(int argc, char** argv) {
                 "", Median(throughWindow), Median(core),
                 100 * (Median(throughWindow) - Median(core)) / Median(core));
     std::printf("%-44s %zu files, %lld log lines, peak memory %.0f MB\n", "", names.size(),
-                static_cast<long long>(window.LogPane()->Document().LineCount()), PeakMemoryMB());
+                static_cast<long long>(window.LogPane()->document().LineCount()), PeakMemoryMB());
     return 0;
 }

@@ -11,8 +11,8 @@ namespace {
 
 QStringList LinesOf(const TextPane& Log) {
     QStringList lines;
-    for (int64_t line = 0; line < Log.Document().LineCount(); ++line)
-        lines << Log.Document().Line(line);
+    for (int64_t line = 0; line < Log.document().LineCount(); ++line)
+        lines << Log.document().Line(line);
     return lines;
 }
 
@@ -35,7 +35,7 @@ TEST(LogWriter, LinesGoAfterWhatTheUserTypedAndClearDropsQueuedLines) {
     writer.Append(QStringLiteral("ligne"));
     writer.Flush();
     EXPECT_EQ(LinesOf(log), (QStringList{"note de l'utilisateur", "ligne"}));
-    EXPECT_FALSE(log.Document().CanUndo()); // the log's own lines are not undone
+    EXPECT_FALSE(log.document().CanUndo()); // the log's own lines are not undone
 
     writer.Append(QStringLiteral("perdue"));
     writer.Clear();

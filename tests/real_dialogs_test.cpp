@@ -1,7 +1,6 @@
 // The real picker and boxes, answered from a timer as a user would.
 #include "tests/support/FormHarness.h"
 #include "tests/support/TempFolder.h"
-#include "ui/window/ApplicationTitle.h"
 #include "ui/window/UserDialogs.h"
 
 #include <QApplication>
@@ -140,7 +139,6 @@ TEST(RealDialogs, NextPickerStartsAtTheFolderChosenEvenWhenNamedFromItsParent) {
 }
 
 TEST(RealDialogs, BoxesCarryTheTitleTheTextAndOneOkButton) {
-    ApplicationTitle = QStringLiteral("vostrane");
     QtDialogs dialogs;
     struct Case {
         std::function<void(const QString&)> show;
@@ -167,7 +165,8 @@ TEST(RealDialogs, BoxesCarryTheTitleTheTextAndOneOkButton) {
         });
         c.show(QStringLiteral("<b>Terminé !</b>"));
         EXPECT_NE(seen, nullptr);
-        EXPECT_EQ(title, QStringLiteral("vostrane"));
+        // Derived from this program's file name, as the real one's gives "vostrane".
+        EXPECT_EQ(title, QStringLiteral("real_dialogs_tests"));
         EXPECT_EQ(text, QStringLiteral("<b>Terminé !</b>"));
         EXPECT_EQ(format, Qt::PlainText);
         EXPECT_EQ(buttons, 1);
@@ -176,7 +175,6 @@ TEST(RealDialogs, BoxesCarryTheTitleTheTextAndOneOkButton) {
 }
 
 TEST(RealDialogs, RemovalBeforeAnyScanShowsTheRealRefusal) {
-    ApplicationTitle = QStringLiteral("vostrane");
     MainWindow form;
     form.show();
     QString text;

@@ -91,13 +91,13 @@ protected:
 };
 
 TEST_F(Removal, RefusedBeforeAnyFolderIsChosen) {
-    harness.Form.LogPane()->setPlainText(QStringLiteral("rien"));
+    harness.Window.LogPane()->setPlainText(QStringLiteral("rien"));
     harness.Remove();
     EXPECT_EQ(
         harness.Dialogs.Information,
         QStringList{QStringLiteral("Erreur ! Veuillez sélectionner un répertoire d'abord !")});
     EXPECT_EQ(harness.Lines(), QStringList{QStringLiteral("rien")});
-    EXPECT_TRUE(harness.Form.RemoveButton()->isEnabled());
+    EXPECT_TRUE(harness.Window.RemoveButton()->isEnabled());
 }
 
 TEST_F(Removal, NoDuplicatesGivesAnEmptyLogAndDone) {
@@ -116,8 +116,8 @@ TEST_F(Removal, EverySurplusCopyGoesAndOnlyTheFirstStays) {
     folder.Write("D", "other");
     bool boxShownWithButtonsOffAndNormalCursor = false;
     harness.Dialogs.WhileBoxShown = [&] {
-        boxShownWithButtonsOffAndNormalCursor = !harness.Form.ScanButton()->isEnabled() &&
-                                                !harness.Form.RemoveButton()->isEnabled() &&
+        boxShownWithButtonsOffAndNormalCursor = !harness.Window.ScanButton()->isEnabled() &&
+                                                !harness.Window.RemoveButton()->isEnabled() &&
                                                 QGuiApplication::overrideCursor() == nullptr;
     };
     ScanAndRemove();
@@ -127,8 +127,8 @@ TEST_F(Removal, EverySurplusCopyGoesAndOnlyTheFirstStays) {
     EXPECT_EQ(EntriesOf(folder.Path()), (std::vector<std::string>{"A", "D"}));
     EXPECT_EQ(harness.Dialogs.Information, QStringList{QStringLiteral("Terminé !")});
     EXPECT_TRUE(boxShownWithButtonsOffAndNormalCursor);
-    EXPECT_TRUE(harness.Form.ScanButton()->isEnabled());
-    EXPECT_TRUE(harness.Form.RemoveButton()->isEnabled());
+    EXPECT_TRUE(harness.Window.ScanButton()->isEnabled());
+    EXPECT_TRUE(harness.Window.RemoveButton()->isEnabled());
 
     // Without a new scan, a second pass writes the same lines and removes nothing more.
     const QStringList firstLines = harness.Lines();
@@ -302,7 +302,7 @@ TEST_F(Removal, TheWindowHandlesItsEventsWhileAnAttemptRuns) {
     HookRemovalFolder(harness, LeaseRequest::Try, [&](HookedFolder&) {
         sawTimer = Eventually([&] { return timerFired.load(); });
     });
-    QTimer::singleShot(0, &harness.Form, [&] { timerFired = true; });
+    QTimer::singleShot(0, &harness.Window, [&] { timerFired = true; });
     harness.Remove();
     EXPECT_TRUE(sawTimer);
     EXPECT_EQ(EntriesOf(folder.Path()), std::vector<std::string>{"A"});
@@ -458,7 +458,7 @@ TEST_P(RemovalFolderChange, RemovesNothingAndSaysSo) {
     EXPECT_EQ(harness.Lines(), report);
     for (const auto& [name, entries] : tested.expectedEntries)
         EXPECT_EQ(EntriesOf(root / name), entries) << name;
-    EXPECT_TRUE(harness.Form.ScanButton()->isEnabled());
+    EXPECT_TRUE(harness.Window.ScanButton()->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -52,9 +52,9 @@ TEST(Scan, ReportsEveryFileUnderEachDigestOfItsGroup) {
     EXPECT_EQ(expected.size(), 14);
     EXPECT_EQ(harness.Lines(), expected);
     EXPECT_EQ(harness.Names(), (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_EQ(harness.Form.ChosenFolder(), folder.Path());
-    EXPECT_TRUE(harness.Form.ScanButton()->isEnabled());
-    EXPECT_TRUE(harness.Form.RemoveButton()->isEnabled());
+    EXPECT_EQ(harness.Window.ChosenFolder(), folder.Path());
+    EXPECT_TRUE(harness.Window.ScanButton()->isEnabled());
+    EXPECT_TRUE(harness.Window.RemoveButton()->isEnabled());
     EXPECT_TRUE(harness.Dialogs.Errors.isEmpty());
 }
 
@@ -120,7 +120,7 @@ TEST(Scan, CancellingRescansTheSameFolderFromEmptyLists) {
     harness.Scan(folder.Path());
     unlink((folder / "b").c_str());
     harness.ScanAgain(); // the picker is cancelled
-    EXPECT_EQ(harness.Form.ChosenFolder(), folder.Path());
+    EXPECT_EQ(harness.Window.ChosenFolder(), folder.Path());
     EXPECT_EQ(harness.Names(), std::vector<std::string>{"a"});
     EXPECT_EQ(harness.Digests().size(), 1u);
 }
@@ -156,12 +156,12 @@ TEST(Scan, NothingToListKeepsTheLogAndEnablesButton2) {
         FormHarness harness;
         harness.Scan(stale.Path());
         ASSERT_EQ(harness.Names(), std::vector<std::string>{"stale"});
-        harness.Form.LogPane()->setPlainText(QStringLiteral("ancien contenu"));
+        harness.Window.LogPane()->setPlainText(QStringLiteral("ancien contenu"));
         harness.Scan(path);
         EXPECT_EQ(harness.Lines(), QStringList{QStringLiteral("ancien contenu")}) << path;
         EXPECT_TRUE(harness.Names().empty());
         EXPECT_TRUE(harness.Digests().empty());
-        EXPECT_TRUE(harness.Form.RemoveButton()->isEnabled());
+        EXPECT_TRUE(harness.Window.RemoveButton()->isEnabled());
     }
 }
 
@@ -192,8 +192,8 @@ TEST(Scan, FileThatCannotBeOpenedStopsTheRunInTheErrorBox) {
         EXPECT_EQ(harness.Lines(), logWhileBoxShown);
         EXPECT_EQ(harness.Names(), (std::vector<std::string>{"a", "b"}));
         EXPECT_EQ(harness.Digests().size(), 1u);
-        EXPECT_FALSE(harness.Form.RemoveButton()->isEnabled());
-        EXPECT_TRUE(harness.Form.ScanButton()->isEnabled());
+        EXPECT_FALSE(harness.Window.RemoveButton()->isEnabled());
+        EXPECT_TRUE(harness.Window.ScanButton()->isEnabled());
         EXPECT_TRUE(normalCursorInBox);
     }
 }
@@ -205,10 +205,10 @@ TEST(Scan, SecondClickDuringAPassIsRefused) {
     FormHarness harness;
     bool button1Disabled = true, busyCursor = true;
     harness.Listing.AtEachEntry = [&] {
-        button1Disabled = button1Disabled && !harness.Form.ScanButton()->isEnabled();
+        button1Disabled = button1Disabled && !harness.Window.ScanButton()->isEnabled();
         const QCursor* cursor = QGuiApplication::overrideCursor();
         busyCursor = busyCursor && cursor && cursor->shape() == Qt::BusyCursor;
-        harness.Form.ScanButton()->click();
+        harness.Window.ScanButton()->click();
     };
     harness.Scan(folder.Path());
     EXPECT_TRUE(button1Disabled);
@@ -216,7 +216,7 @@ TEST(Scan, SecondClickDuringAPassIsRefused) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(harness.Dialogs.PickerShown, 1);
     EXPECT_EQ(harness.Names().size(), 2u);
-    EXPECT_TRUE(harness.Form.ScanButton()->isEnabled());
+    EXPECT_TRUE(harness.Window.ScanButton()->isEnabled());
 }
 
 TEST(Scan, CloseDuringAScanClosesAtOnceAndDropsTheRest) {
@@ -224,18 +224,18 @@ TEST(Scan, CloseDuringAScanClosesAtOnceAndDropsTheRest) {
     folder.Write("a", "1");
     folder.Write("b", "2");
     FormHarness harness;
-    harness.Form.show();
+    harness.Window.show();
     bool closedAtOnce = false;
     harness.Listing.AtEachEntry = [&] {
-        if (!harness.Form.isVisible())
+        if (!harness.Window.isVisible())
             return;
-        harness.Form.close();
-        closedAtOnce = !harness.Form.isVisible() && harness.Form.ScanRunning();
+        harness.Window.close();
+        closedAtOnce = !harness.Window.isVisible() && harness.Window.ScanRunning();
     };
     harness.Scan(folder.Path());
     EXPECT_TRUE(closedAtOnce);
     // Nothing the scan still reported reached the window, and no box opened.
-    EXPECT_EQ(harness.Form.LastScan(), nullptr);
+    EXPECT_EQ(harness.Window.LastScan(), nullptr);
     EXPECT_TRUE(harness.Dialogs.Errors.isEmpty());
     EXPECT_TRUE(harness.Dialogs.Information.isEmpty());
     EXPECT_FALSE(harness.Launcher.Shown());
@@ -274,16 +274,16 @@ TEST(Scan, CloseDuringARemovalWaitsForItsEnd) {
     TempFolder folder;
     SameAB(folder);
     FormHarness harness;
-    harness.Form.show();
+    harness.Window.show();
     harness.Scan(folder.Path());
     bool stillShown = false;
     harness.OpenRemovalFolder = [&](const std::string& Path) {
         // The close comes while the pass works, from the window's own thread.
         QMetaObject::invokeMethod(
-            &harness.Form,
+            &harness.Window,
             [&] {
-                harness.Form.close();
-                stillShown = harness.Form.isVisible();
+                harness.Window.close();
+                stillShown = harness.Window.isVisible();
             },
             Qt::BlockingQueuedConnection);
         return std::make_unique<RemovalFolder>(Path);
@@ -293,7 +293,7 @@ TEST(Scan, CloseDuringARemovalWaitsForItsEnd) {
     EXPECT_EQ(harness.Dialogs.Information, QStringList{QStringLiteral("Terminé !")});
     EXPECT_FALSE(Exists(folder / "B"));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(harness.Form.isVisible());
+    EXPECT_FALSE(harness.Window.isVisible());
 }
 
 TEST(Scan, WhatAnInterruptedRemovalLeftIsPutBackAndSaidInABoxAfterTheReport) {
@@ -333,8 +333,8 @@ TEST(Scan, ARescanInTheSameRunShowsWhatAFreshRunShows) {
     EXPECT_EQ(harness.Lines(), Group(kDigestOfA, {"A"}) + Group(kDigestOfC, {"B", "C"}) +
                                    Group(kDigestOfC, {"B", "C"}));
     // A and C were not read again.
-    EXPECT_EQ(harness.Form.LastScan()->Reading.Remembered, 2u);
-    EXPECT_EQ(fresh.Form.LastScan()->Reading.Remembered, 0u);
+    EXPECT_EQ(harness.Window.LastScan()->Reading.Remembered, 2u);
+    EXPECT_EQ(fresh.Window.LastScan()->Reading.Remembered, 0u);
 }
 
 TEST(Scan, LargeFileIsDigestedRight) {

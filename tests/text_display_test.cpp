@@ -1,3 +1,5 @@
+#include "core/removal/FolderChangedError.h"
+#include "platform/FileErrors.h"
 #include "tests/support/QtPrinters.h"
 #include "ui/lines/DisplayText.h"
 #include "ui/lines/ErrorBoxText.h"
@@ -5,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <stdexcept>
 
 namespace {
@@ -12,6 +15,7 @@ namespace {
 TEST(ApplicationTitle, NameWithoutFolderCutAtTheFirstStopAndLowered) {
     const std::pair<const char*, const char*> cases[] = {
         {"/usr/bin/vostrane", "vostrane"},
+        {"/opt/VOSTRANE.AppImage", "Vostrane"},
         {"/opt/SCAN.EXE", "Scan"},
         {"/x/Vostrane.v2.bin", "Vostrane"},
         {"/x/my.app/DUPES", "Dupes"},
@@ -44,23 +48,23 @@ TEST(ErrorText, FullStopOnlyAfterCharactersAboveTheFullStop) {
         EXPECT_EQ(FullStopAdded(QString::fromUtf8(message)), QString::fromUtf8(shown)) << message;
 }
 
-TEST(ErrorText, InnermostNonEmptyMessageOfANestedChain) {
-    auto chain = [](const char* inner, const char* outer) {
-        try {
-            try {
-                throw std::runtime_error(inner);
-            } catch (...) {
-                std::throw_with_nested(std::runtime_error(outer));
-            }
-        } catch (...) {
-            return ErrorBoxText(std::current_exception());
-        }
-        return QString();
+TEST(ErrorText, TheProgramsFailuresInFrenchAnyOtherByItsMessage) {
+    const struct Case {
+        std::exception_ptr error;
+        QString shown;
+    } cases[] = {
+        {std::make_exception_ptr(FileOpenError("/photos/a\nb.jpg", EACCES)),
+         QStringLiteral("Impossible d'ouvrir le fichier \"/photos/a\\x0Ab.jpg\". Accès refusé.")},
+        {std::make_exception_ptr(
+             FolderChangedError(FolderChangedError::Why::Gone, "/photos", ENOENT)),
+         QStringLiteral("Le dossier \"/photos\" n'existe plus : il a été supprimé, renommé ou "
+                        "déplacé depuis l'analyse. Aucun fichier n'a été supprimé.")},
+        {std::make_exception_ptr(std::runtime_error("Le disque a été retiré")),
+         QStringLiteral("Le disque a été retiré.")},
+        {std::make_exception_ptr(42), QStringLiteral("Erreur inattendue.")},
     };
-    EXPECT_EQ(chain("intérieur", "extérieur"), QStringLiteral("intérieur."));
-    EXPECT_EQ(chain("", "extérieur"), QStringLiteral("extérieur."));
-    EXPECT_EQ(ErrorBoxText(std::make_exception_ptr(std::runtime_error("seul"))),
-              QStringLiteral("seul."));
+    for (const Case& c : cases)
+        EXPECT_EQ(ErrorBoxText(c.error), c.shown);
 }
 
 TEST(DisplayText, EveryNameIsOneLineAndDistinctNamesLookDistinct) {

@@ -38,11 +38,11 @@ class TextPaneTest : public ::testing::Test {
 protected:
     TextPaneTest() {
         view.resize(500, 300);
-        view.Follow(HugeReport());
-        view.Refresh();
+        view.follow(HugeReport());
+        view.refresh();
         view.show();
-        view.SetSelection({kMiddle, 3}, {kMiddle, 3});
-        view.TooLargeToCopy = [this] { ++refusals; };
+        view.setSelection({kMiddle, 3}, {kMiddle, 3});
+        QObject::connect(&view, &TextPane::selectionTooLargeToCopy, [this] { ++refusals; });
     }
     void Key(int KeyCode, Qt::KeyboardModifiers Modifiers = Qt::NoModifier) {
         QTest::keyClick(&view, static_cast<Qt::Key>(KeyCode), Modifiers);
@@ -56,18 +56,18 @@ protected:
     // The middle of column Column of the line shown at Row, in viewport coordinates.
     QPoint At(int Row, int Column) const {
         const QFontMetrics metrics = view.fontMetrics();
-        const QString line = view.Document().Line(view.FirstVisibleLine() + Row);
+        const QString line = view.document().Line(view.firstVisibleLine() + Row);
         return {4 + metrics.horizontalAdvance(line.left(Column)),
                 4 + Row * metrics.lineSpacing() + metrics.lineSpacing() / 2};
     }
-    QString Line(int64_t Index) const { return view.Document().Line(Index); }
+    QString Line(int64_t Index) const { return view.document().Line(Index); }
 
     TextPane view;
     int refusals = 0; // copies refused as too large
 };
 
 TEST_F(TextPaneTest, KeysMoveTheCaretAndShiftExtendsTheSelection) {
-    const int page = view.LinesPerPage();
+    const int page = view.linesPerPage();
     struct Case {
         const char* what;
         int key;
@@ -93,64 +93,64 @@ TEST_F(TextPaneTest, KeysMoveTheCaretAndShiftExtendsTheSelection) {
          {kLines - 1, 0}},
     };
     for (const Case& c : cases) {
-        view.SetSelection({kMiddle, 3}, {kMiddle, 3});
+        view.setSelection({kMiddle, 3}, {kMiddle, 3});
         Key(c.key, c.modifiers);
-        EXPECT_EQ(view.Anchor(), c.anchor) << c.what;
-        EXPECT_EQ(view.Caret(), c.caret) << c.what;
+        EXPECT_EQ(view.anchor(), c.anchor) << c.what;
+        EXPECT_EQ(view.caret(), c.caret) << c.what;
         // The caret is in view.
-        EXPECT_GE(view.Caret().Line, view.FirstVisibleLine()) << c.what;
-        EXPECT_LT(view.Caret().Line, view.FirstVisibleLine() + page) << c.what;
+        EXPECT_GE(view.caret().Line, view.firstVisibleLine()) << c.what;
+        EXPECT_LT(view.caret().Line, view.firstVisibleLine() + page) << c.what;
     }
     // Across line ends: from the end of a line to the start of the next and back.
-    view.SetSelection({kMiddle, 16}, {kMiddle, 16});
+    view.setSelection({kMiddle, 16}, {kMiddle, 16});
     Key(Qt::Key_Right);
-    EXPECT_EQ(view.Caret(), (TextPosition{kMiddle + 1, 0}));
+    EXPECT_EQ(view.caret(), (TextPosition{kMiddle + 1, 0}));
     Key(Qt::Key_Left, Qt::ShiftModifier);
-    EXPECT_EQ(view.Caret(), (TextPosition{kMiddle, 16}));
-    EXPECT_EQ(view.Anchor(), (TextPosition{kMiddle + 1, 0}));
+    EXPECT_EQ(view.caret(), (TextPosition{kMiddle, 16}));
+    EXPECT_EQ(view.anchor(), (TextPosition{kMiddle + 1, 0}));
 }
 
 TEST_F(TextPaneTest, MouseClickShiftClickAndDoubleClick) {
-    const int64_t top = view.FirstVisibleLine();
+    const int64_t top = view.firstVisibleLine();
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, At(2, 5));
-    EXPECT_EQ(view.Caret(), (TextPosition{top + 2, 5}));
-    EXPECT_FALSE(view.HasSelection());
+    EXPECT_EQ(view.caret(), (TextPosition{top + 2, 5}));
+    EXPECT_FALSE(view.hasSelection());
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier, At(4, 12));
-    EXPECT_EQ(view.Anchor(), (TextPosition{top + 2, 5}));
-    EXPECT_EQ(view.Caret(), (TextPosition{top + 4, 12}));
+    EXPECT_EQ(view.anchor(), (TextPosition{top + 2, 5}));
+    EXPECT_EQ(view.caret(), (TextPosition{top + 4, 12}));
 
     const int row = static_cast<int>(kMiddle - top);
     ASSERT_EQ(Line(kMiddle), QStringLiteral("Fichier : f15004"));
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, At(row, 12));
-    EXPECT_EQ(view.Anchor(), (TextPosition{kMiddle, 10}));
-    EXPECT_EQ(view.Caret(), (TextPosition{kMiddle, 16}));
+    EXPECT_EQ(view.anchor(), (TextPosition{kMiddle, 10}));
+    EXPECT_EQ(view.caret(), (TextPosition{kMiddle, 16}));
 }
 
 TEST_F(TextPaneTest, CopyPutsSmallSelectionsOnTheClipboardAndRefusesHugeOnesSayingSo) {
     QApplication::clipboard()->setText(QStringLiteral("avant"));
-    view.SetSelection({kMiddle - 1, 10}, {kMiddle + 1, 3});
+    view.setSelection({kMiddle - 1, 10}, {kMiddle + 1, 3});
     Press(QKeySequence::Copy);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("f15003\nFichier : f15004\nFic"));
     EXPECT_EQ(refusals, 0);
 
     QApplication::clipboard()->setText(QStringLiteral("avant"));
     Press(QKeySequence::SelectAll);
-    EXPECT_EQ(view.Anchor(), (TextPosition{0, 0}));
-    EXPECT_EQ(view.Caret(), (TextPosition{kLines - 1, 0}));
+    EXPECT_EQ(view.anchor(), (TextPosition{0, 0}));
+    EXPECT_EQ(view.caret(), (TextPosition{kLines - 1, 0}));
     Press(QKeySequence::Copy);
     EXPECT_EQ(refusals, 1);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("avant"));
     Press(QKeySequence::Cut); // nor cut
     EXPECT_EQ(refusals, 2);
-    EXPECT_EQ(view.Document().LineCount(), kLines);
+    EXPECT_EQ(view.document().LineCount(), kLines);
 }
 
 TEST_F(TextPaneTest, CopyLimitIsInclusive) {
-    view.SetCopyLimit(21); // "f15003\nFichier : f15004" is 23 characters; 21 is two less
+    view.setCopyLimit(21); // "f15003\nFichier : f15004" is 23 characters; 21 is two less
     for (const int extra : {0, 1, 2, 3}) {
         QApplication::clipboard()->setText(QStringLiteral("avant"));
         refusals = 0;
-        view.SetSelection({kMiddle - 1, 10 + extra}, {kMiddle, 16});
+        view.setSelection({kMiddle - 1, 10 + extra}, {kMiddle, 16});
         view.copy();
         const bool fits = 23 - extra <= 21;
         EXPECT_EQ(refusals == 0, fits) << extra;
@@ -165,33 +165,33 @@ TEST_F(TextPaneTest, TypingEnterBackspaceDeleteAndPasteAcrossLineEnds) {
     Key(Qt::Key_Return);
     EXPECT_EQ(Line(kMiddle), QStringLiteral("Ficab"));
     EXPECT_EQ(Line(kMiddle + 1), QStringLiteral("hier : f15004"));
-    EXPECT_EQ(view.Caret(), (TextPosition{kMiddle + 1, 0}));
+    EXPECT_EQ(view.caret(), (TextPosition{kMiddle + 1, 0}));
     Key(Qt::Key_Backspace); // joins the two lines again
     EXPECT_EQ(Line(kMiddle), QStringLiteral("Ficabhier : f15004"));
     Key(Qt::Key_End);
     Key(Qt::Key_Delete); // joins the next line
     EXPECT_EQ(Line(kMiddle), QStringLiteral("Ficabhier : f15004") + next);
-    EXPECT_EQ(view.Document().LineCount(), kLines - 1);
+    EXPECT_EQ(view.document().LineCount(), kLines - 1);
 
     QApplication::clipboard()->setText(QStringLiteral("un\r\ndeux"));
     Press(QKeySequence::Paste);
     EXPECT_EQ(Line(kMiddle), QStringLiteral("Ficabhier : f15004un"));
     EXPECT_EQ(Line(kMiddle + 1), QStringLiteral("deux") + next);
-    EXPECT_EQ(view.Document().LineCount(), kLines);
+    EXPECT_EQ(view.document().LineCount(), kLines);
     // A selection over a line end is replaced by what is typed.
-    view.SetSelection({kMiddle, 2}, {kMiddle + 1, 1});
+    view.setSelection({kMiddle, 2}, {kMiddle + 1, 1});
     Type(QStringLiteral("Z"));
     EXPECT_EQ(Line(kMiddle), QStringLiteral("FiZeux") + next);
-    EXPECT_LE(view.Document().PieceCount(), 3u);
+    EXPECT_LE(view.document().PieceCount(), 3u);
 
     // Undo walks back to the report; redo forward again.
-    while (view.Document().CanUndo())
+    while (view.document().CanUndo())
         Press(QKeySequence::Undo);
     EXPECT_EQ(Line(kMiddle), QStringLiteral("Fichier : f15004"));
     EXPECT_EQ(Line(kMiddle + 1), next);
-    EXPECT_EQ(view.Document().LineCount(), kLines);
-    EXPECT_EQ(view.Document().PieceCount(), 1u);
-    while (view.Document().CanRedo())
+    EXPECT_EQ(view.document().LineCount(), kLines);
+    EXPECT_EQ(view.document().PieceCount(), 1u);
+    while (view.document().CanRedo())
         Press(QKeySequence::Redo);
     EXPECT_EQ(Line(kMiddle), QStringLiteral("FiZeux") + next);
 }
@@ -199,23 +199,23 @@ TEST_F(TextPaneTest, TypingEnterBackspaceDeleteAndPasteAcrossLineEnds) {
 TEST_F(TextPaneTest, SelectAllDeleteAndUndoNeverBuildTheText) {
     Press(QKeySequence::SelectAll);
     Key(Qt::Key_Delete);
-    EXPECT_EQ(view.Document().LineCount(), 1);
+    EXPECT_EQ(view.document().LineCount(), 1);
     EXPECT_EQ(Line(0), QString());
     Press(QKeySequence::Undo);
-    EXPECT_EQ(view.Document().LineCount(), kLines);
-    EXPECT_EQ(view.Document().PieceCount(), 1u);
+    EXPECT_EQ(view.document().LineCount(), kLines);
+    EXPECT_EQ(view.document().PieceCount(), 1u);
 }
 
 TEST_F(TextPaneTest, AccentsComeThroughTheInputMethodAndAsComposedKeys) {
     QInputMethodEvent preedit(QStringLiteral("e"), {});
     QApplication::sendEvent(&view, &preedit);
-    EXPECT_EQ(view.PreeditText(), QStringLiteral("e"));
+    EXPECT_EQ(view.preeditText(), QStringLiteral("e"));
     EXPECT_EQ(Line(kMiddle), QStringLiteral("Fichier : f15004")); // shown, not yet written
 
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("é"));
     QApplication::sendEvent(&view, &commit);
-    EXPECT_EQ(view.PreeditText(), QString());
+    EXPECT_EQ(view.preeditText(), QString());
     EXPECT_EQ(Line(kMiddle), QStringLiteral("Ficéhier : f15004"));
     EXPECT_EQ(view.inputMethodQuery(Qt::ImSurroundingText).toString(), Line(kMiddle));
     EXPECT_EQ(view.inputMethodQuery(Qt::ImCursorPosition).toInt(), 4);
@@ -242,7 +242,7 @@ TEST_F(TextPaneTest, ScreenReadersGetTheTextAroundTheCaret) {
     EXPECT_LT(text->characterCount(), 100000); // a window, not the whole log
 
     text->setCursorPosition(caret + 1);
-    EXPECT_EQ(view.Caret(), (TextPosition{kMiddle, 4}));
+    EXPECT_EQ(view.caret(), (TextPosition{kMiddle, 4}));
     accessible->editableTextInterface()->insertText(caret + 1, QStringLiteral("_"));
     EXPECT_EQ(Line(kMiddle), QStringLiteral("Fich_ier : f15004"));
 }
@@ -252,8 +252,8 @@ TEST_F(TextPaneTest, ContextMenuHasThePlainEditorEntriesInQtsFrench) {
     ASSERT_TRUE(french.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
     QApplication::installTranslator(&french);
-    view.SetSelection({kMiddle, 0}, {kMiddle, 3});
-    const std::unique_ptr<QMenu> menu(view.CreateContextMenu());
+    view.setSelection({kMiddle, 0}, {kMiddle, 3});
+    const std::unique_ptr<QMenu> menu(view.createStandardContextMenu());
     QApplication::removeTranslator(&french);
     QStringList entries;
     for (QAction* action : menu->actions())
@@ -269,11 +269,11 @@ TEST_F(TextPaneTest, FollowsTheEndWhileLinesComeUnlessScrolledAway) {
     TextPane log;
     log.resize(300, 200);
     auto lines = std::make_shared<AppendedLines>();
-    log.Follow(lines);
+    log.follow(lines);
     auto add = [&](int Count) {
         for (int i = 0; i < Count; ++i)
             lines->Append(QStringLiteral("Suppression de x"));
-        log.Refresh();
+        log.refresh();
     };
     add(1000);
     QScrollBar& bar = *log.verticalScrollBar();
@@ -284,7 +284,7 @@ TEST_F(TextPaneTest, FollowsTheEndWhileLinesComeUnlessScrolledAway) {
     bar.setValue(5);
     add(10);
     EXPECT_EQ(bar.value(), 5);
-    EXPECT_EQ(log.Document().LineCount(), 1020);
+    EXPECT_EQ(log.document().LineCount(), 1020);
 }
 
 } // namespace

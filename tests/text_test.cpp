@@ -12,24 +12,11 @@
 
 namespace {
 
-TEST(ErrorReasons, TrimmingRemovesTrailingStopsSpacesAndControls) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"Accès refusé.", "Accès refusé"},
-        {"Fin. \r\n", "Fin"},
-        {"Trois...", "Trois"},
-        {"Rien à ôter", "Rien à ôter"},
-        {"Garde le point. du milieu.", "Garde le point. du milieu"},
-        {"", ""},
-    };
-    for (const auto& [reason, trimmed] : cases)
-        EXPECT_EQ(TrimReason(reason), trimmed) << reason;
-}
-
 TEST(ErrorReasons, EveryCodeHasAFrenchReasonWithANumberedFallback) {
-    EXPECT_EQ(FrenchErrorReason(ENOENT), "Le fichier spécifié est introuvable.");
-    EXPECT_EQ(FrenchErrorReason(EACCES), "Accès refusé.");
+    EXPECT_EQ(FrenchErrorReason(ENOENT), "Le fichier spécifié est introuvable");
+    EXPECT_EQ(FrenchErrorReason(EACCES), "Accès refusé");
     EXPECT_EQ(FrenchErrorReason(kErrorFileInUse), FrenchErrorReason(EAGAIN));
-    EXPECT_EQ(FrenchErrorReason(4242), "Erreur système 4242.");
+    EXPECT_EQ(FrenchErrorReason(4242), "Erreur système 4242");
 }
 
 TEST(ErrorTexts, FileErrorsNameTheFullPathAndTheFrenchReason) {

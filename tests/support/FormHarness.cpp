@@ -62,25 +62,25 @@ void FormHarness::Scan(const std::string& Folder) {
 
 void FormHarness::Click(const std::function<void()>& Start) {
     Start();
-    WaitForPassEnd(Form);
+    WaitForPassEnd(Window);
 }
 
 QStringList FormHarness::Lines() const {
     QStringList lines;
-    const TextDocument& log = Form.LogPane()->Document();
+    const TextDocument& log = Window.LogPane()->document();
     for (int64_t line = 0; line < log.LineCount(); ++line)
         lines << log.Line(line);
     return lines;
 }
 
 std::vector<std::string> FormHarness::Names() const {
-    return Form.LastScan() ? Form.LastScan()->Names : std::vector<std::string>{};
+    return Window.LastScan() ? Window.LastScan()->Names : std::vector<std::string>{};
 }
 
 std::vector<std::string> FormHarness::Digests() const {
     std::vector<std::string> digests;
-    if (Form.LastScan())
-        for (const Md5Digest& digest : Form.LastScan()->Digests)
+    if (Window.LastScan())
+        for (const Md5Digest& digest : Window.LastScan()->Digests)
             digests.push_back(DigestText(digest));
     return digests;
 }

@@ -18,17 +18,10 @@ std::string MessageOf(const std::exception& Error) {
     return Error.what();
 }
 
-std::string InnermostMessage(const std::exception_ptr& Error) {
+std::string MessageOf(const std::exception_ptr& Error) {
     try {
         std::rethrow_exception(Error);
     } catch (const std::exception& error) {
-        try {
-            std::rethrow_if_nested(error);
-        } catch (...) {
-            std::string inner = InnermostMessage(std::current_exception());
-            if (!inner.empty())
-                return inner;
-        }
         return MessageOf(error);
     } catch (...) {
         return UnexpectedErrorText();
@@ -44,5 +37,5 @@ QString FullStopAdded(const QString& Message) {
 }
 
 QString ErrorBoxText(const std::exception_ptr& Error) {
-    return FullStopAdded(DisplayText(InnermostMessage(Error)));
+    return FullStopAdded(DisplayText(MessageOf(Error)));
 }

@@ -4,8 +4,7 @@
 
 #include <exception>
 
-// The error box's text for an exception: the message of the innermost nested exception that has
-// one (else the outer message), with a full stop added by FullStopAdded.
+// The error box's text for an exception: its message, with a full stop added by FullStopAdded.
 QString ErrorBoxText(const std::exception_ptr& Error);
 
 // Adds "." when the last character's code is above that of the full stop (U+002E):

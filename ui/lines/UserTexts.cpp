@@ -12,12 +12,8 @@
 
 namespace {
 
-std::string ReasonInMessage(int ErrorCode) {
-    return TrimReason(FrenchErrorReason(ErrorCode));
-}
-
 QString Reason(int ErrorCode) {
-    return QString::fromStdString(ReasonInMessage(ErrorCode));
+    return QString::fromStdString(FrenchErrorReason(ErrorCode));
 }
 
 std::string QuotedFullPath(const std::string& Path) {
@@ -36,20 +32,20 @@ QString Failed(const std::string& Name, const QString& Why) {
 
 } // namespace
 
-QString WindowCaption() {
+QString WindowTitleText() {
     return QStringLiteral("Vostrane");
 }
 
-QString DescriptionCaption() {
+QString DescriptionText() {
     return QStringLiteral(
         "Ce logiciel permet de détecter et de supprimer les doublons dans un répertoire d'images");
 }
 
-QString ScanButtonCaption() {
+QString ScanButtonText() {
     return QStringLiteral("Ouvrir le répertoire d'images et en détecter les doublons");
 }
 
-QString RemoveButtonCaption() {
+QString RemoveButtonText() {
     return QStringLiteral("Supprimer les doublons du dossier");
 }
 
@@ -62,7 +58,7 @@ QString LogPaneAccessibleDescription() {
                           "empreinte MD5, puis les copies supprimées");
 }
 
-QString ReadingLine(int32_t Counter, const std::string& Name) {
+QString ReadingLine(size_t Counter, const std::string& Name) {
     return QString::number(Counter) + QLatin1String(" Lecture de ") + DisplayText(Name);
 }
 
@@ -212,79 +208,68 @@ QString RecoveredFilesText(const std::vector<RecoveredFile>& Files) {
 std::string FrenchErrorReason(int ErrorCode) {
     switch (ErrorCode) {
     case kErrorNotRegularFile:
-        return "Ce n'est pas un fichier ordinaire.";
+        return "Ce n'est pas un fichier ordinaire";
     case kErrorFileInUse:
     case EAGAIN: // a lease refused, or a conflicting lease on a non-blocking open
-        return "Le fichier est utilisé par un autre processus.";
+        return "Le fichier est utilisé par un autre processus";
     case ENOENT:
-        return "Le fichier spécifié est introuvable.";
+        return "Le fichier spécifié est introuvable";
     case EACCES:
-        return "Accès refusé.";
+        return "Accès refusé";
     case EPERM:
-        return "Opération non autorisée.";
+        return "Opération non autorisée";
     case EISDIR:
-        return "Le chemin désigne un dossier.";
+        return "Le chemin désigne un dossier";
     case ENOTDIR:
-        return "Un élément du chemin n'est pas un dossier.";
+        return "Un élément du chemin n'est pas un dossier";
     case ELOOP:
-        return "Trop de niveaux de liens symboliques.";
+        return "Trop de niveaux de liens symboliques";
     case ENAMETOOLONG:
-        return "Le nom du fichier est trop long.";
+        return "Le nom du fichier est trop long";
     case EIO:
-        return "Erreur d'entrée/sortie sur le périphérique.";
+        return "Erreur d'entrée/sortie sur le périphérique";
     case EMFILE:
-        return "Trop de fichiers ouverts par le programme.";
+        return "Trop de fichiers ouverts par le programme";
     case ENFILE:
-        return "Trop de fichiers ouverts sur le système.";
+        return "Trop de fichiers ouverts sur le système";
     case ENOMEM:
-        return "Mémoire insuffisante.";
+        return "Mémoire insuffisante";
     case EROFS:
-        return "Le système de fichiers est en lecture seule.";
+        return "Le système de fichiers est en lecture seule";
     case ETXTBSY:
-        return "Le fichier exécutable est en cours d'utilisation.";
+        return "Le fichier exécutable est en cours d'utilisation";
     case EBUSY:
-        return "Le périphérique ou la ressource est occupé.";
+        return "Le périphérique ou la ressource est occupé";
     case EOVERFLOW:
     case EFBIG:
-        return "Le fichier est trop volumineux.";
+        return "Le fichier est trop volumineux";
     case ENXIO:
     case ENODEV:
-        return "Le périphérique est introuvable.";
+        return "Le périphérique est introuvable";
     case EINVAL:
-        return "Paramètre incorrect.";
+        return "Paramètre incorrect";
     case ESTALE:
-        return "Le fichier n'est plus accessible sur le serveur.";
+        return "Le fichier n'est plus accessible sur le serveur";
     case ENOTCONN:
     case EHOSTDOWN:
     case ETIMEDOUT:
-        return "Le serveur du fichier ne répond pas.";
+        return "Le serveur du fichier ne répond pas";
     case EINTR:
-        return "L'opération a été interrompue.";
+        return "L'opération a été interrompue";
     case ENOSPC:
-        return "Espace insuffisant sur le disque.";
+        return "Espace insuffisant sur le disque";
     case EEXIST:
-        return "Un fichier de ce nom existe déjà.";
+        return "Un fichier de ce nom existe déjà";
     default:
-        return "Erreur système " + std::to_string(ErrorCode) + ".";
+        return "Erreur système " + std::to_string(ErrorCode);
     }
-}
-
-std::string TrimReason(const std::string& Reason) {
-    std::string::size_type end = Reason.size();
-    while (end > 0) {
-        const unsigned char last = static_cast<unsigned char>(Reason[end - 1]);
-        if (last != '.' && last != ' ' && last >= 0x20 && last != 0x7F)
-            break;
-        --end;
-    }
-    return Reason.substr(0, end);
 }
 
 std::string FileErrorText(const FileError& Error) {
     const char* lead = Error.What() == FileError::Action::Open ? "Impossible d'ouvrir le fichier"
                                                                : "Erreur de lecture du fichier";
     return std::string(lead) + " " + QuotedFullPath(Error.Path()) + ". " +
-           ReasonInMessage(Error.ErrorCode());
+           FrenchErrorReason(Error.ErrorCode());
 }
 
 std::string FolderChangedText(const FolderChangedError& Error) {
@@ -296,7 +281,7 @@ std::string FolderChangedText(const FolderChangedError& Error) {
                "fichier n'a été supprimé";
     case FolderChangedError::Why::Unreadable:
         return "Impossible d'ouvrir le dossier " + folder + ". " +
-               ReasonInMessage(Error.ErrorCode()) + ". Aucun fichier n'a été supprimé";
+               FrenchErrorReason(Error.ErrorCode()) + ". Aucun fichier n'a été supprimé";
     case FolderChangedError::Why::Replaced:
         break;
     }

@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,15 +16,15 @@ class FolderChangedError;
 // make the words. Names are file-system bytes, shown through DisplayText. (The names the removal
 // gives files it sets aside are part of its protocol on disk: AsideNames.h.)
 
-QString WindowCaption();
-QString DescriptionCaption();
-QString ScanButtonCaption();
-QString RemoveButtonCaption();
+QString WindowTitleText();
+QString DescriptionText();
+QString ScanButtonText();
+QString RemoveButtonText();
 // What screen readers say of the log pane.
 QString LogPaneAccessibleName();
 QString LogPaneAccessibleDescription();
 
-QString ReadingLine(int32_t Counter, const std::string& Name); // "3 Lecture de NAME"
+QString ReadingLine(size_t Counter, const std::string& Name); // "3 Lecture de NAME"
 // The report's lines and the removal attempts are computed by the log sources, which put these
 // around digest texts and names already shown through DisplayText.
 QString DigestLineStart();         // "MD5 : " before the digest
@@ -42,11 +42,9 @@ QString RemovalOutcomeLine(const RemovalOutcome& Outcome, const std::string& Nam
 // What a pass put back of what an interrupted removal had set aside, for a box after the pass.
 QString RecoveredFilesText(const std::vector<RecoveredFile>& Files);
 
-// The French sentence that explains an errno value or a cause of ErrorCodes.h.
+// What an errno value or a cause of ErrorCodes.h means, in French, as it goes into a message:
+// without a final full stop.
 std::string FrenchErrorReason(int ErrorCode);
-// The reason as it goes into a message: trailing full stops, spaces and control characters
-// removed.
-std::string TrimReason(const std::string& Reason);
 // What a file met, as the error box says it (before its final full stop).
 std::string FileErrorText(const FileError& Error);
 // Why a removal pass removed nothing, as the error box says it.

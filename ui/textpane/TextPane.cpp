@@ -27,11 +27,11 @@ TextPane::TextPane(QWidget* Parent) : QAbstractScrollArea(Parent) {
     UpdateScrollBars();
 }
 
-void TextPane::Follow(std::shared_ptr<const LineSource> Source) {
+void TextPane::follow(std::shared_ptr<const LineSource> Source) {
     m_document.Follow(std::move(Source));
 }
 
-void TextPane::Refresh() {
+void TextPane::refresh() {
     QScrollBar& bar = *verticalScrollBar();
     const bool atEnd = bar.value() >= bar.maximum();
     if (!m_document.Sync())
@@ -42,7 +42,7 @@ void TextPane::Refresh() {
     viewport()->update();
 }
 
-void TextPane::Clear() {
+void TextPane::clear() {
     m_document.Clear();
     m_caret = m_anchor = TextPosition{};
     m_preedit.clear();
@@ -54,12 +54,12 @@ void TextPane::Clear() {
 }
 
 void TextPane::setPlainText(const QString& Text) {
-    Clear();
+    clear();
     m_document.SetText(Text);
     UpdateScrollBars();
 }
 
-void TextPane::SetSelection(TextPosition Anchor, TextPosition Caret) {
+void TextPane::setSelection(TextPosition Anchor, TextPosition Caret) {
     auto clamp = [this](TextPosition Position) {
         Position.Line = std::clamp<int64_t>(Position.Line, 0, m_document.LineCount() - 1);
         Position.Column = std::clamp(Position.Column, 0, m_document.LineLength(Position.Line));
@@ -70,15 +70,15 @@ void TextPane::SetSelection(TextPosition Anchor, TextPosition Caret) {
     AfterCaretMove();
 }
 
-void TextPane::ReplaceText(TextPosition From, TextPosition To, const QString& Text, bool Typing) {
+void TextPane::replaceText(TextPosition From, TextPosition To, const QString& Text, bool Typing) {
     m_caret = m_anchor = m_document.Replace(From, To, Text, Typing);
     UpdateScrollBars();
     AfterCaretMove();
 }
 
 void TextPane::DeleteSelection() {
-    if (HasSelection())
-        ReplaceText(SelectionStart(), SelectionEnd(), QString());
+    if (hasSelection())
+        replaceText(selectionStart(), selectionEnd(), QString());
 }
 
 void TextPane::RestartBlink() {
@@ -109,12 +109,17 @@ void TextPane::AfterCaretMove() {
     }
 }
 
-int64_t TextPane::FirstVisibleLine() const {
+int64_t TextPane::firstVisibleLine() const {
     return verticalScrollBar()->value();
 }
 
-int TextPane::LinesPerPage() const {
+int TextPane::linesPerPage() const {
     return std::max(1, (viewport()->height() - 2 * kMargin) / fontMetrics().lineSpacing());
+}
+
+int TextPane::heightForLines(int Lines) const {
+    return Lines * fontMetrics().lineSpacing() + 2 * kMargin + 2 * frameWidth() +
+           horizontalScrollBar()->sizeHint().height();
 }
 
 int TextPane::LeftEdge() const {
@@ -132,23 +137,23 @@ QString TextPane::ShownLine(int64_t Line) const {
     return text;
 }
 
-QRect TextPane::CharacterRect(TextPosition Position) const {
+QRect TextPane::characterRect(TextPosition Position) const {
     const QString line = ShownLine(Position.Line);
     const int x = XOfColumn(line, Position.Column);
     const int width = Position.Column < line.size()
                           ? fontMetrics().horizontalAdvance(line.mid(Position.Column, 1))
                           : 1;
-    const int64_t row = Position.Line - FirstVisibleLine();
+    const int64_t row = Position.Line - firstVisibleLine();
     const int spacing = fontMetrics().lineSpacing();
     return QRect(
-        x, kMargin + static_cast<int>(std::clamp<int64_t>(row, -1, LinesPerPage() + 1)) * spacing,
+        x, kMargin + static_cast<int>(std::clamp<int64_t>(row, -1, linesPerPage() + 1)) * spacing,
         width, spacing);
 }
 
-TextPosition TextPane::PositionAt(QPoint Point) const {
+TextPosition TextPane::positionAt(QPoint Point) const {
     const int row = (Point.y() - kMargin) / fontMetrics().lineSpacing();
     const int64_t line =
-        std::clamp<int64_t>(FirstVisibleLine() + std::max(0, row), 0, m_document.LineCount() - 1);
+        std::clamp<int64_t>(firstVisibleLine() + std::max(0, row), 0, m_document.LineCount() - 1);
     const QString text = m_document.Line(line);
     // The last column whose left edge is left of the point, then the nearer edge.
     int low = 0, high = text.size();
@@ -167,7 +172,7 @@ TextPosition TextPane::PositionAt(QPoint Point) const {
 
 void TextPane::UpdateScrollBars() {
     const int64_t lines = m_document.LineCount();
-    const int page = LinesPerPage();
+    const int page = linesPerPage();
     // A scroll bar counts in int: a text beyond two thousand million lines stops there.
     verticalScrollBar()->setRange(
         0, static_cast<int>(std::min<int64_t>(std::max<int64_t>(0, lines - page), INT_MAX)));
@@ -186,8 +191,8 @@ void TextPane::EnsureCaretVisible() {
     QScrollBar& vertical = *verticalScrollBar();
     if (m_caret.Line < vertical.value())
         vertical.setValue(static_cast<int>(m_caret.Line));
-    else if (m_caret.Line >= vertical.value() + LinesPerPage())
-        vertical.setValue(static_cast<int>(m_caret.Line - LinesPerPage() + 1));
+    else if (m_caret.Line >= vertical.value() + linesPerPage())
+        vertical.setValue(static_cast<int>(m_caret.Line - linesPerPage() + 1));
     QScrollBar& horizontal = *horizontalScrollBar();
     const int x = XOfColumn(ShownLine(m_caret.Line), m_caret.Column + m_preedit.size()) -
                   LeftEdge() + kMargin;
@@ -224,9 +229,9 @@ void TextPane::paintEvent(QPaintEvent*) {
     const QFontMetrics metrics = fontMetrics();
     const int spacing = metrics.lineSpacing();
     const QPalette& colours = palette();
-    const TextPosition start = SelectionStart(), end = SelectionEnd();
-    const int64_t first = FirstVisibleLine();
-    const int64_t last = std::min(m_document.LineCount() - 1, first + LinesPerPage());
+    const TextPosition start = selectionStart(), end = selectionEnd();
+    const int64_t first = firstVisibleLine();
+    const int64_t last = std::min(m_document.LineCount() - 1, first + linesPerPage());
     int widest = m_widestSeen;
     for (int64_t line = first; line <= last; ++line) {
         const QString text = ShownLine(line);
@@ -234,7 +239,7 @@ void TextPane::paintEvent(QPaintEvent*) {
         const int baseline = top + metrics.ascent();
         widest = std::max(widest, metrics.horizontalAdvance(text));
         int from = 0, to = 0; // selected columns of this line
-        if (HasSelection() && line >= start.Line && line <= end.Line) {
+        if (hasSelection() && line >= start.Line && line <= end.Line) {
             from = line == start.Line ? start.Column : 0;
             to = line == end.Line ? end.Column : text.size();
         }
@@ -242,7 +247,7 @@ void TextPane::paintEvent(QPaintEvent*) {
         // A selected line end shows as a space's width.
         const int selectionRight =
             XOfColumn(text, to) +
-            (line < end.Line && to == text.size() && HasSelection() && line >= start.Line
+            (line < end.Line && to == text.size() && hasSelection() && line >= start.Line
                  ? metrics.horizontalAdvance(QLatin1Char(' '))
                  : 0);
         painter.setPen(colours.color(QPalette::Text));
@@ -275,34 +280,33 @@ void TextPane::paintEvent(QPaintEvent*) {
 void TextPane::mousePressEvent(QMouseEvent* Event) {
     if (Event->button() != Qt::LeftButton)
         return;
-    const TextPosition position = PositionAt(Event->position().toPoint());
-    SetSelection(Event->modifiers() & Qt::ShiftModifier ? m_anchor : position, position);
+    const TextPosition position = positionAt(Event->position().toPoint());
+    setSelection(Event->modifiers() & Qt::ShiftModifier ? m_anchor : position, position);
 }
 
 void TextPane::mouseMoveEvent(QMouseEvent* Event) {
     if (Event->buttons() & Qt::LeftButton)
-        SetSelection(m_anchor, PositionAt(Event->position().toPoint()));
+        setSelection(m_anchor, positionAt(Event->position().toPoint()));
 }
 
 void TextPane::mouseDoubleClickEvent(QMouseEvent* Event) {
     if (Event->button() != Qt::LeftButton)
         return;
-    SelectWordAt(PositionAt(Event->position().toPoint()));
+    SelectWordAt(positionAt(Event->position().toPoint()));
 }
 
 void TextPane::copy() {
-    if (!HasSelection())
+    if (!hasSelection())
         return;
-    if (m_document.TextLength(SelectionStart(), SelectionEnd()) > m_copyLimit) {
-        if (TooLargeToCopy)
-            TooLargeToCopy();
+    if (m_document.TextLength(selectionStart(), selectionEnd()) > m_copyLimit) {
+        emit selectionTooLargeToCopy();
         return;
     }
-    QApplication::clipboard()->setText(m_document.Text(SelectionStart(), SelectionEnd()));
+    QApplication::clipboard()->setText(m_document.Text(selectionStart(), selectionEnd()));
 }
 
 void TextPane::cut() {
-    if (!HasSelection() || m_document.TextLength(SelectionStart(), SelectionEnd()) > m_copyLimit) {
+    if (!hasSelection() || m_document.TextLength(selectionStart(), selectionEnd()) > m_copyLimit) {
         copy(); // says why nothing is cut
         return;
     }
@@ -318,7 +322,7 @@ void TextPane::paste() {
     for (QChar& c : text)
         if (c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
             c = QLatin1Char('\n');
-    ReplaceText(SelectionStart(), SelectionEnd(), text);
+    replaceText(selectionStart(), selectionEnd(), text);
 }
 
 void TextPane::undo() {
@@ -338,5 +342,5 @@ void TextPane::redo() {
 }
 
 void TextPane::selectAll() {
-    SetSelection(TextPosition{}, m_document.End());
+    setSelection(TextPosition{}, m_document.End());
 }

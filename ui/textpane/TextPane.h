@@ -5,7 +5,6 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 
-#include <functional>
 #include <memory>
 
 class QMenu;
@@ -23,37 +22,41 @@ public:
 
     explicit TextPane(QWidget* Parent = nullptr);
 
-    const TextDocument& Document() const { return m_document; }
-    // Lines of Source go at the end of the text as Refresh finds them.
-    void Follow(std::shared_ptr<const LineSource> Source);
+    const TextDocument& document() const { return m_document; }
+    // Lines of Source go at the end of the text as refresh finds them.
+    void follow(std::shared_ptr<const LineSource> Source);
     // Shows what the followed source gained; the view stays on the end unless the user scrolled
     // away from it.
-    void Refresh();
-    void Clear();
+    void refresh();
+    void clear();
     void setPlainText(const QString& Text);
 
-    TextPosition Caret() const { return m_caret; }
-    TextPosition Anchor() const { return m_anchor; }
-    bool HasSelection() const { return m_caret != m_anchor; }
-    TextPosition SelectionStart() const { return std::min(m_caret, m_anchor); }
-    TextPosition SelectionEnd() const { return std::max(m_caret, m_anchor); }
-    void SetSelection(TextPosition Anchor, TextPosition Caret);
+    TextPosition caret() const { return m_caret; }
+    TextPosition anchor() const { return m_anchor; }
+    bool hasSelection() const { return m_caret != m_anchor; }
+    TextPosition selectionStart() const { return std::min(m_caret, m_anchor); }
+    TextPosition selectionEnd() const { return std::max(m_caret, m_anchor); }
+    void setSelection(TextPosition Anchor, TextPosition Caret);
     // Replaces From..To with Text as an edit of the user's, and puts the caret after it.
-    void ReplaceText(TextPosition From, TextPosition To, const QString& Text, bool Typing = false);
-    QString PreeditText() const { return m_preedit; }
+    void replaceText(TextPosition From, TextPosition To, const QString& Text, bool Typing = false);
+    QString preeditText() const { return m_preedit; }
 
-    int64_t FirstVisibleLine() const;
-    int LinesPerPage() const;
+    int64_t firstVisibleLine() const;
+    int linesPerPage() const;
+    // The pane's height that shows Lines whole lines, frame and horizontal scroll bar included.
+    int heightForLines(int Lines) const;
     // In viewport coordinates.
-    QRect CharacterRect(TextPosition Position) const;
-    TextPosition PositionAt(QPoint Point) const;
+    QRect characterRect(TextPosition Position) const;
+    TextPosition positionAt(QPoint Point) const;
 
-    // Called when a selection is too large to copy, and nothing was copied; the owner says so.
-    std::function<void()> TooLargeToCopy;
-    void SetCopyLimit(int64_t Characters) { m_copyLimit = Characters; }
+    void setCopyLimit(int64_t Characters) { m_copyLimit = Characters; }
 
     // The menu of a plain text editor, in Qt's own words; the caller owns it.
-    QMenu* CreateContextMenu();
+    QMenu* createStandardContextMenu();
+
+signals:
+    // A selection was too large to copy, and nothing was copied; the owner says so.
+    void selectionTooLargeToCopy();
 
 public slots:
     void copy();

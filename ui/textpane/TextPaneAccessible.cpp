@@ -40,33 +40,33 @@ public:
 
     void selection(int Index, int* Start, int* End) const override {
         *Start = *End = 0;
-        if (Index == 0 && m_view.HasSelection()) {
-            *Start = OffsetOf(m_view.SelectionStart());
-            *End = OffsetOf(m_view.SelectionEnd());
+        if (Index == 0 && m_view.hasSelection()) {
+            *Start = OffsetOf(m_view.selectionStart());
+            *End = OffsetOf(m_view.selectionEnd());
         }
     }
-    int selectionCount() const override { return m_view.HasSelection() ? 1 : 0; }
+    int selectionCount() const override { return m_view.hasSelection() ? 1 : 0; }
     void addSelection(int Start, int End) override { setSelection(0, Start, End); }
-    void removeSelection(int) override { m_view.SetSelection(m_view.Caret(), m_view.Caret()); }
+    void removeSelection(int) override { m_view.setSelection(m_view.caret(), m_view.caret()); }
     void setSelection(int, int Start, int End) override {
-        m_view.SetSelection(PositionOf(Start), PositionOf(End));
+        m_view.setSelection(PositionOf(Start), PositionOf(End));
     }
-    int cursorPosition() const override { return OffsetOf(m_view.Caret()); }
+    int cursorPosition() const override { return OffsetOf(m_view.caret()); }
     void setCursorPosition(int Offset) override {
-        m_view.SetSelection(PositionOf(Offset), PositionOf(Offset));
+        m_view.setSelection(PositionOf(Offset), PositionOf(Offset));
     }
     QString text(int Start, int End) const override {
-        return m_view.Document().Text(PositionOf(Start), PositionOf(End));
+        return m_view.document().Text(PositionOf(Start), PositionOf(End));
     }
     int characterCount() const override {
-        return OffsetOf({LastLine(), m_view.Document().LineLength(LastLine())});
+        return OffsetOf({LastLine(), m_view.document().LineLength(LastLine())});
     }
     QRect characterRect(int Offset) const override {
-        const QRect rect = m_view.CharacterRect(PositionOf(Offset));
+        const QRect rect = m_view.characterRect(PositionOf(Offset));
         return QRect(m_view.viewport()->mapToGlobal(rect.topLeft()), rect.size());
     }
     int offsetAtPoint(const QPoint& Point) const override {
-        return OffsetOf(m_view.PositionAt(m_view.viewport()->mapFromGlobal(Point)));
+        return OffsetOf(m_view.positionAt(m_view.viewport()->mapFromGlobal(Point)));
     }
     void scrollToSubstring(int Start, int) override { setCursorPosition(Start); }
     QString attributes(int Offset, int* Start, int* End) const override {
@@ -77,28 +77,28 @@ public:
     void deleteText(int Start, int End) override { replaceText(Start, End, QString()); }
     void insertText(int Offset, const QString& Text) override { replaceText(Offset, Offset, Text); }
     void replaceText(int Start, int End, const QString& Text) override {
-        m_view.ReplaceText(PositionOf(Start), PositionOf(End), Text);
+        m_view.replaceText(PositionOf(Start), PositionOf(End), Text);
     }
 
 private:
     int64_t FirstLine() const {
-        return std::max<int64_t>(0, std::min(m_view.FirstVisibleLine(), m_view.Caret().Line) -
+        return std::max<int64_t>(0, std::min(m_view.firstVisibleLine(), m_view.caret().Line) -
                                         kLinesAround);
     }
     int64_t LastLine() const {
-        const int64_t shown = m_view.FirstVisibleLine() + m_view.LinesPerPage();
-        return std::min(m_view.Document().LineCount() - 1,
-                        std::max(shown, m_view.Caret().Line) + kLinesAround);
+        const int64_t shown = m_view.firstVisibleLine() + m_view.linesPerPage();
+        return std::min(m_view.document().LineCount() - 1,
+                        std::max(shown, m_view.caret().Line) + kLinesAround);
     }
     int OffsetOf(TextPosition Position) const {
         const int64_t first = FirstLine();
         if (Position.Line < first)
             return 0;
         Position.Line = std::min(Position.Line, LastLine());
-        return static_cast<int>(m_view.Document().TextLength({first, 0}, Position));
+        return static_cast<int>(m_view.document().TextLength({first, 0}, Position));
     }
     TextPosition PositionOf(int Offset) const {
-        const TextDocument& document = m_view.Document();
+        const TextDocument& document = m_view.document();
         TextPosition position{FirstLine(), 0};
         const int64_t last = LastLine();
         int left = std::max(0, Offset);

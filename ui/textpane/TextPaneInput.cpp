@@ -69,7 +69,7 @@ TextPosition TextPane::Moved(TextPosition From, Move How) const {
     case Move::Down:
     case Move::PageUp:
     case Move::PageDown: {
-        const int64_t step = How == Move::Up || How == Move::Down ? 1 : LinesPerPage();
+        const int64_t step = How == Move::Up || How == Move::Down ? 1 : linesPerPage();
         const int64_t target = std::clamp<int64_t>(
             How == Move::Up || How == Move::PageUp ? From.Line - step : From.Line + step, 0,
             lastLine);
@@ -96,7 +96,7 @@ void TextPane::SelectWordAt(TextPosition Position) {
         ++end;
     if (start == end) // not on a word: the character under the pointer
         end = std::min<int>(end + 1, line.size());
-    SetSelection({Position.Line, start}, {Position.Line, end});
+    setSelection({Position.Line, start}, {Position.Line, end});
 }
 
 bool TextPane::HandleCommandKey(QKeyEvent* Event) {
@@ -148,7 +148,7 @@ bool TextPane::HandleMoveKey(QKeyEvent* Event) {
             QScrollBar& bar = *verticalScrollBar();
             bar.setValue(bar.value() + static_cast<int>(caret.Line - m_caret.Line));
         }
-        SetSelection(select ? m_anchor : caret, caret);
+        setSelection(select ? m_anchor : caret, caret);
         return true;
     }
     return false;
@@ -156,18 +156,18 @@ bool TextPane::HandleMoveKey(QKeyEvent* Event) {
 
 bool TextPane::HandleEditKey(QKeyEvent* Event) {
     if (Event->key() == Qt::Key_Backspace || Event->matches(QKeySequence::Delete)) {
-        if (HasSelection()) {
+        if (hasSelection()) {
             DeleteSelection();
         } else {
             const Move side = Event->key() == Qt::Key_Backspace ? Move::Left : Move::Right;
             const TextPosition other = Moved(m_caret, side);
             if (other != m_caret)
-                ReplaceText(std::min(other, m_caret), std::max(other, m_caret), QString());
+                replaceText(std::min(other, m_caret), std::max(other, m_caret), QString());
         }
         return true;
     }
     if (Event->key() == Qt::Key_Return || Event->key() == Qt::Key_Enter) {
-        ReplaceText(SelectionStart(), SelectionEnd(), QStringLiteral("\n"));
+        replaceText(selectionStart(), selectionEnd(), QStringLiteral("\n"));
         return true;
     }
     const QString text = Event->text();
@@ -175,7 +175,7 @@ bool TextPane::HandleEditKey(QKeyEvent* Event) {
                          !(Event->modifiers() & Qt::AltModifier); // AltGr types text
     if (text.isEmpty() || control || !text.at(0).isPrint())
         return false;
-    ReplaceText(SelectionStart(), SelectionEnd(), text, /*Typing=*/true);
+    replaceText(selectionStart(), selectionEnd(), text, /*Typing=*/true);
     return true;
 }
 
@@ -187,15 +187,15 @@ void TextPane::keyPressEvent(QKeyEvent* Event) {
 }
 
 void TextPane::inputMethodEvent(QInputMethodEvent* Event) {
-    TextPosition from = SelectionStart(), to = SelectionEnd();
-    if (!HasSelection() && Event->replacementLength() > 0) {
+    TextPosition from = selectionStart(), to = selectionEnd();
+    if (!hasSelection() && Event->replacementLength() > 0) {
         const int length = m_document.LineLength(m_caret.Line);
         from.Column = std::clamp(m_caret.Column + Event->replacementStart(), 0, length);
         to.Column = std::clamp(from.Column + Event->replacementLength(), 0, length);
     }
     m_preedit = Event->preeditString();
     if (!Event->commitString().isEmpty() || from != to)
-        ReplaceText(from, to, Event->commitString(), /*Typing=*/true);
+        replaceText(from, to, Event->commitString(), /*Typing=*/true);
     else
         AfterCaretMove();
     Event->accept();
@@ -206,7 +206,7 @@ QVariant TextPane::inputMethodQuery(Qt::InputMethodQuery Query) const {
     case Qt::ImEnabled:
         return true;
     case Qt::ImCursorRectangle:
-        return CharacterRect({m_caret.Line, m_caret.Column + int(m_preedit.size())})
+        return characterRect({m_caret.Line, m_caret.Column + int(m_preedit.size())})
             .translated(viewport()->pos());
     case Qt::ImFont:
         return font();
@@ -217,7 +217,7 @@ QVariant TextPane::inputMethodQuery(Qt::InputMethodQuery Query) const {
     case Qt::ImSurroundingText:
         return m_document.Line(m_caret.Line);
     case Qt::ImCurrentSelection:
-        return m_anchor.Line == m_caret.Line ? m_document.Text(SelectionStart(), SelectionEnd())
+        return m_anchor.Line == m_caret.Line ? m_document.Text(selectionStart(), selectionEnd())
                                              : QString();
     case Qt::ImHints:
         return int(Qt::ImhMultiLine);
@@ -226,7 +226,7 @@ QVariant TextPane::inputMethodQuery(Qt::InputMethodQuery Query) const {
     }
 }
 
-QMenu* TextPane::CreateContextMenu() {
+QMenu* TextPane::createStandardContextMenu() {
     auto* menu = new QMenu(this);
     const bool showKeys = !QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus);
     auto add = [&](const char* Text, QKeySequence::StandardKey Key, bool Enabled,
@@ -236,7 +236,7 @@ QMenu* TextPane::CreateContextMenu() {
             caption += QLatin1Char('\t') + QKeySequence(Key).toString(QKeySequence::NativeText);
         menu->addAction(caption, this, Command)->setEnabled(Enabled);
     };
-    const bool selection = HasSelection();
+    const bool selection = hasSelection();
     add("&Undo", QKeySequence::Undo, m_document.CanUndo(), &TextPane::undo);
     add("&Redo", QKeySequence::Redo, m_document.CanRedo(), &TextPane::redo);
     menu->addSeparator();
@@ -252,7 +252,7 @@ QMenu* TextPane::CreateContextMenu() {
 }
 
 void TextPane::contextMenuEvent(QContextMenuEvent* Event) {
-    QMenu* menu = CreateContextMenu();
+    QMenu* menu = createStandardContextMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(Event->globalPos());
 }

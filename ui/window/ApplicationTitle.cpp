@@ -1,6 +1,11 @@
 #include "ui/window/ApplicationTitle.h"
 
-QString ApplicationTitle;
+#include <QCoreApplication>
+
+const QString& ApplicationTitle() {
+    static const QString title = TitleFromExecutablePath(QCoreApplication::applicationFilePath());
+    return title;
+}
 
 QString TitleFromExecutablePath(const QString& ExecutablePath) {
     QString name = ExecutablePath.mid(ExecutablePath.lastIndexOf(QLatin1Char('/')) + 1);

@@ -2,9 +2,10 @@
 
 #include <QString>
 
-// The caption of the message boxes, derived once at start-up from the executable's name.
-extern QString ApplicationTitle;
+// The caption of the message boxes: the title derived from the executable's file name (the real
+// file behind any link), taken once.
+const QString& ApplicationTitle();
 
-// The executable's file name without its folder, cut at its first full stop, every character
-// after the first in lower case: "/opt/SCAN.EXE" gives "Scan".
+// The file name without its folder, cut at its first full stop, every character after the first
+// in lower case: "/usr/bin/vostrane" gives "vostrane", "/opt/VOSTRANE.AppImage" "Vostrane".
 QString TitleFromExecutablePath(const QString& ExecutablePath);

@@ -5,24 +5,24 @@
 
 void LogWriter::Append(const QString& Line) {
     if (!m_appended) {
-        m_log.Refresh(); // what the source followed so far gained stays before these lines
+        m_log.refresh(); // what the source followed so far gained stays before these lines
         m_appended = std::make_shared<AppendedLines>();
-        m_log.Follow(m_appended);
+        m_log.follow(m_appended);
     }
     m_appended->Append(Line);
 }
 
 void LogWriter::Show(std::shared_ptr<const LineSource> Source) {
-    m_log.Refresh();
+    m_log.refresh();
     m_appended.reset();
-    m_log.Follow(std::move(Source));
+    m_log.follow(std::move(Source));
 }
 
 void LogWriter::Clear() {
     m_appended.reset();
-    m_log.Clear();
+    m_log.clear();
 }
 
 void LogWriter::Flush() {
-    m_log.Refresh();
+    m_log.refresh();
 }

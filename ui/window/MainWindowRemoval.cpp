@@ -68,15 +68,8 @@ void MainWindow::RemoveDuplicates() {
     m_logRefresh.start();
     m_removalLog.reset();
 
-    // Only a completed scan leaves surplus copies to remove; the button is off after any other.
-    std::shared_ptr<const ScanResult> scan = m_lastScan;
-    if (!scan || !scan->Complete()) {
-        auto nothing = std::make_shared<ScanResult>();
-        nothing->Folder = m_chosenFolder;
-        scan = nothing;
-    }
     PassInbox<RemovalEvent>& inbox = *m_removalEvents;
-    m_passThread.Start([&inbox, scan, openFolder = m_services.OpenRemovalFolder] {
+    m_passThread.Start([&inbox, scan = m_lastScan, openFolder = m_services.OpenRemovalFolder] {
         RemovalEvent finished{RemovalEvent::Kind::Finished};
         try {
             const std::unique_ptr<RemovalFolder> folder = openFolder(scan->Folder);

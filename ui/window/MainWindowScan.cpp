@@ -82,7 +82,7 @@ void MainWindow::OnScanEvent(ScanEvent& Event) {
         // The log keeps what it held when the folder lists nothing.
         if (Event.Index == 0)
             m_log->Clear();
-        m_log->Append(ReadingLine(static_cast<int32_t>(Event.Index + 1), Event.Name));
+        m_log->Append(ReadingLine(Event.Index + 1, Event.Name));
         return;
     case ScanEvent::Kind::Progressed:
         m_services.Progress->Show(Event.Fraction);
