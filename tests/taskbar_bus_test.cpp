@@ -2,6 +2,7 @@
 // a private bus of its own (dbus-run-session); the WithoutBus suite where no bus can be reached.
 #include "tests/support/Eventually.h"
 #include "tests/support/FormHarness.h"
+#include "tests/support/FuseMount.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WriterProcess.h"
 #include "ui/window/TaskbarProgress.h"
@@ -16,9 +17,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -177,6 +184,104 @@ TEST(OnBus, ScanStoppedByAFileHeldOpenForWritingHidesTheProgress) {
     // Half the bytes and files were digested when the second file stopped the scan.
     EXPECT_EQ(fractions.back(), 0.9 * 0.5);
     EXPECT_EQ(desktop.harness.Dialogs.Errors.size(), 1);
+}
+
+// The real program's window scanning a folder whose file "hang" is never read to its end, as on
+// a hung network or FUSE file system (close_during_scan_program).
+class HungScan {
+public:
+    HungScan() {
+        mkdir(m_backing.c_str(), 0755);
+        mkdir(m_mounted.c_str(), 0755);
+        m_root.Write("backing/a", "1");
+        m_root.Write("backing/hang", "2");
+        m_mount.emplace(m_backing, m_mounted, std::vector<std::string>{"--hang", "hang"});
+    }
+    ~HungScan() {
+        if (m_program > 0) {
+            kill(m_program, SIGKILL);
+            waitpid(m_program, nullptr, 0);
+        }
+    }
+    const FuseMount& Mount() const { return *m_mount; }
+
+    // Closes its window once the scan waits for "hang", or waits for a signal.
+    void Start(bool CloseWhileHung) {
+        std::vector<char*> argv = {const_cast<char*>(VOSTRANE_CLOSE_DURING_SCAN_PROGRAM),
+                                   const_cast<char*>(m_mounted.c_str())};
+        if (!CloseWhileHung)
+            argv.push_back(const_cast<char*>("--no-close"));
+        argv.push_back(nullptr);
+        // The signals act by default in the program, whatever the test runner set.
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t defaults;
+        sigemptyset(&defaults);
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+            sigaddset(&defaults, signal);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+        ASSERT_EQ(posix_spawn(&m_program, argv[0], nullptr, &attributes, argv.data(), environ), 0);
+        posix_spawnattr_destroy(&attributes);
+    }
+    void Signal(int Number) { kill(m_program, Number); }
+    // The program's wait status once it ended, or nothing after 30 s.
+    std::optional<int> End() {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int status = 0;
+        while (std::chrono::steady_clock::now() < giveUp) {
+            if (waitpid(m_program, &status, WNOHANG) == m_program) {
+                m_program = 0;
+                return status;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return std::nullopt;
+    }
+
+private:
+    TempFolder m_root;
+    const std::string m_backing = m_root / "backing";
+    const std::string m_mounted = m_root / "mount";
+    std::optional<FuseMount> m_mount;
+    pid_t m_program = 0;
+};
+
+// Shown at least once, the last update a hide: what a dock keeps shows no pass running.
+void ExpectShownThenHidden(const std::vector<UpdateListener::Update>& Updates) {
+    ExpectOurUpdates(Updates);
+    ASSERT_GE(Updates.size(), 2u);
+    EXPECT_TRUE(Updates.front().Visible());
+    EXPECT_FALSE(Updates.back().Visible());
+}
+
+TEST(OnBus, ClosedDuringAScanTheProgramHidesTheProgressBeforeItEnds) {
+    UpdateListener listener;
+    HungScan scan;
+    SKIP_UNLESS_MOUNTED(scan.Mount());
+    scan.Start(/*CloseWhileHung=*/true);
+    const std::optional<int> status = scan.End();
+    ASSERT_TRUE(status) << "the program still waited for the read 30 s on";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    // The program is gone: a hide that did not leave it before the end never comes.
+    ASSERT_TRUE(listener.ReceiveHides(1));
+    ExpectShownThenHidden(listener.Updates);
+}
+
+TEST(OnBus, ASignalDuringAScanHidesTheProgressThenEndsTheProgramAsItWould) {
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) {
+        UpdateListener listener;
+        HungScan scan;
+        SKIP_UNLESS_MOUNTED(scan.Mount());
+        scan.Start(/*CloseWhileHung=*/false);
+        ASSERT_TRUE(listener.Receive([&] { return !listener.Updates.empty(); })) << number;
+        scan.Signal(number);
+        const std::optional<int> status = scan.End();
+        ASSERT_TRUE(status) << "the program was still there 30 s after signal " << number;
+        EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == number) << *status;
+        ASSERT_TRUE(listener.ReceiveHides(1)) << number;
+        ExpectShownThenHidden(listener.Updates);
+    }
 }
 
 // Everything written to the standard error and through Qt's messages while it lives.

@@ -68,6 +68,40 @@ TEST(TaskbarProgress, SendsAFewUpdatesASecondButEveryStartAndEnd) {
     }
 }
 
+TEST(TaskbarProgress, BeforeExitHidesThenWaitsUntilWhatWasSentHasLeft) {
+    struct Case {
+        const char* what;
+        std::function<void(TaskbarProgress&)> before;
+        Updates sent;
+        std::vector<size_t> waits; // updates sent at each wait
+    } cases[] = {
+        {"nothing ever sent: no wait", [](TaskbarProgress&) {}, {}, {}},
+        {"shown", [](TaskbarProgress& p) { p.Show(0.28); }, {0.28, std::nullopt}, {2}},
+        {"hidden at the end of a pass a moment ago",
+         [](TaskbarProgress& p) {
+             p.Show(1.0);
+             p.Hide();
+         },
+         {1.0, std::nullopt},
+         {2}},
+        {"waited for already",
+         [](TaskbarProgress& p) {
+             p.Show(0.5);
+             p.HideBeforeExit();
+         },
+         {0.5, std::nullopt},
+         {2}},
+    };
+    for (const Case& c : cases) {
+        RecordingLauncher launcher;
+        TaskbarProgress progress(launcher);
+        c.before(progress);
+        progress.HideBeforeExit();
+        EXPECT_EQ(launcher.Updates, c.sent) << c.what;
+        EXPECT_EQ(launcher.WaitsUntilSent, c.waits) << c.what;
+    }
+}
+
 TEST(TaskbarScan, RisesWithTheBytesDigestedThenThroughTheReportToOne) {
     TempFolder folder;
     folder.Write("A", "a\n");
@@ -96,9 +130,10 @@ public:
     std::vector<Update> Updates;
 
     void ShowProgress(double Fraction) override {
-        Updates.push_back({Fraction, Log->Document().LineCount()});
+        Updates.push_back({Fraction, Log->document().LineCount()});
     }
     void HideProgress() override {}
+    void WaitUntilSent() override {}
 };
 
 TEST(TaskbarScan, MovesWhileEachLargeFileIsRead) {
@@ -269,8 +304,8 @@ TEST(Taskbar, DoneAndErrorBoxesAskForAttentionUnlessTheWindowIsActive) {
         QWidget other;
         if (c.window != Window::Hidden) {
             QWidget& active =
-                c.window == Window::Active ? static_cast<QWidget&>(harness.Form) : other;
-            harness.Form.show();
+                c.window == Window::Active ? static_cast<QWidget&>(harness.Window) : other;
+            harness.Window.show();
             if (c.window == Window::BehindAnother)
                 other.show();
             active.activateWindow();

@@ -1,6 +1,7 @@
 // The program's window on the folder given, closed while its scan waits for the file named
-// "hang", then ended as the program ends. The test that starts it checks that it ends at once,
-// though a read of that file never returns.
+// "hang", then ended as the program ends. The tests that start it check that it ends at once,
+// though a read of that file never returns, and what the task bar hears. With --no-close, the
+// window stays and the scan waits until a signal ends the program.
 #include "ui/textpane/TextDocument.h"
 #include "ui/textpane/TextPane.h"
 #include "ui/window/MainWindow.h"
@@ -28,7 +29,7 @@ private:
 };
 
 bool WaitsForTheHungFile(const MainWindow& Window) {
-    const TextDocument& log = Window.LogPane()->Document();
+    const TextDocument& log = Window.LogPane()->document();
     return log.Line(log.LineCount() - 1).endsWith(QStringLiteral(" Lecture de hang"));
 }
 
@@ -37,6 +38,7 @@ bool WaitsForTheHungFile(const MainWindow& Window) {
 int main(int argc, char** argv) {
     if (argc < 2)
         return 2;
+    const bool closeWhileHung = argc < 3 || std::string(argv[2]) != "--no-close";
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     AnsweringDialogs dialogs(argv[1]);
@@ -51,7 +53,8 @@ int main(int argc, char** argv) {
             return;
         watch.stop();
         // Long enough for a worker to be inside the read.
-        QTimer::singleShot(300, &window, &QWidget::close);
+        if (closeWhileHung)
+            QTimer::singleShot(300, &window, &QWidget::close);
     });
     watch.start(10);
     return RunUntilClosed(window);

@@ -41,6 +41,9 @@ public:
 
     void ShowProgress(double Fraction) override { Updates.push_back(Fraction); }
     void HideProgress() override { Updates.push_back(std::nullopt); }
+    // How many updates had been sent at each wait for them to leave.
+    std::vector<size_t> WaitsUntilSent;
+    void WaitUntilSent() override { WaitsUntilSent.push_back(Updates.size()); }
 };
 
 // The sorted listing, with a hook at each entry.
@@ -71,19 +74,19 @@ struct FormHarness {
     TaskbarProgress Progress{Launcher, [this] { return ClockMs += 1000; }};
     std::function<std::unique_ptr<RemovalFolder>(const std::string&)> OpenRemovalFolder =
         [](const std::string& Path) { return std::make_unique<RemovalFolder>(Path); };
-    MainWindow Form{{&Dialogs, &Listing, &Storage,
-                     [this](const std::string& Path) { return OpenRemovalFolder(Path); },
-                     &Progress}};
+    MainWindow Window{{&Dialogs, &Listing, &Storage,
+                       [this](const std::string& Path) { return OpenRemovalFolder(Path); },
+                       &Progress}};
 
     // Picks Folder in the next scan, runs it and waits for its end.
     void Scan(const std::string& Folder);
     // Clicks a button, or calls a slot, and waits until the pass it starts is over.
     void Click(const std::function<void()>& Start);
     void ScanAgain() {
-        Click([this] { Form.ScanFolder(); });
+        Click([this] { Window.ScanFolder(); });
     }
     void Remove() {
-        Click([this] { Form.RemoveDuplicates(); });
+        Click([this] { Window.RemoveDuplicates(); });
     }
     QStringList Lines() const;
     std::vector<std::string> Names() const;   // of the last scan

@@ -11,6 +11,8 @@ namespace {
 const QString kApplicationUri = QStringLiteral("application://vostrane.desktop");
 const QString kObjectPath = QStringLiteral("/io/github/vostrane/Vostrane");
 const QString kInterface = QStringLiteral("com.canonical.Unity.LauncherEntry");
+// A bus that does not answer does not hold the end of the program for longer.
+constexpr int kSentTimeoutMs = 1000;
 
 void SendUpdate(const QVariantMap& Properties) {
     // No bus, no one to tell.
@@ -32,4 +34,15 @@ void SessionBusLauncherEntry::ShowProgress(double Fraction) {
 
 void SessionBusLauncherEntry::HideProgress() {
     SendUpdate({{QStringLiteral("progress-visible"), false}});
+}
+
+void SessionBusLauncherEntry::WaitUntilSent() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    // The bus handles a connection's messages in order: its answer comes after the updates.
+    const QDBusMessage ping = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    bus.call(ping, QDBus::Block, kSentTimeoutMs);
 }

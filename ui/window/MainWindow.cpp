@@ -42,6 +42,11 @@ MainWindow::~MainWindow() {
     m_services.Progress->Hide();
 }
 
+void MainWindow::HideProgressBeforeExit() {
+    m_progressShown.reset();
+    m_services.Progress->HideBeforeExit();
+}
+
 void MainWindow::BeginPass(Pass Which) {
     // Refused while a pass runs: no pass may go on with a scan another run replaced.
     m_pass = Which;

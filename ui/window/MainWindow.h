@@ -2,7 +2,6 @@
 
 #include "core/DigestMemory.h"
 #include "core/recovery/LeftoverRecovery.h"
-#include "core/removal/RemovalOutcome.h"
 #include "ui/window/BusyCursor.h"
 #include "ui/window/LogWriter.h"
 #include "ui/window/PassInbox.h"
@@ -13,7 +12,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -21,7 +19,6 @@
 #include <string>
 #include <vector>
 
-class DigestReport;
 class FolderLister;
 class QFrame;
 class QLabel;
@@ -65,11 +62,15 @@ public:
     std::shared_ptr<const ScanResult> LastScan() const { return m_lastScan; }
     bool PassRunning() const { return m_pass != Pass::None; }
     bool ScanRunning() const { return m_pass == Pass::Scan; }
+    // The program ends now, maybe in the middle of a pass: the task bar entry is told to hide the
+    // progress, and the message has left the program when this returns.
+    void HideProgressBeforeExit();
 
 public slots:
     // Asks for a folder and scans it, or the folder chosen before when the picker is cancelled.
     void ScanFolder();
-    // Removes the surplus copies the last scan found.
+    // Removes the surplus copies the last scan found: the remove button is on only after a
+    // completed scan, or before any folder was chosen, when the removal is refused.
     void RemoveDuplicates();
 
 signals:

@@ -1,6 +1,7 @@
 #include "ui/window/RunUntilClosed.h"
 
 #include "ui/window/MainWindow.h"
+#include "ui/window/TerminationSignals.h"
 
 #include <QApplication>
 
@@ -8,7 +9,12 @@
 #include <unistd.h>
 
 int RunUntilClosed(MainWindow& Window) {
-    const int code = QApplication::exec();
+    int code = 0;
+    {
+        const TerminationSignals endingSignals([&] { Window.HideProgressBeforeExit(); });
+        code = QApplication::exec();
+    }
+    Window.HideProgressBeforeExit();
     if (Window.ScanRunning()) {
         std::fflush(nullptr);
         _exit(code);

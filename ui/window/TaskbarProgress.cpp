@@ -23,6 +23,7 @@ void TaskbarProgress::Show(double Fraction) {
     }
     m_entry.ShowProgress(Fraction);
     m_shown = true;
+    m_sentNotWaitedFor = true;
     m_lastFraction = Fraction;
     m_lastSentMs = now;
 }
@@ -32,6 +33,14 @@ void TaskbarProgress::Hide() {
         return;
     m_entry.HideProgress();
     m_shown = false;
+}
+
+void TaskbarProgress::HideBeforeExit() {
+    Hide();
+    if (!m_sentNotWaitedFor)
+        return;
+    m_entry.WaitUntilSent();
+    m_sentNotWaitedFor = false;
 }
 
 qint64 TaskbarProgress::SteadyMilliseconds() {

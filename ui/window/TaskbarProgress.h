@@ -16,6 +16,9 @@ public:
     // Fraction from 0 to 1 of the pass done so far.
     void Show(double Fraction);
     void Hide();
+    // Hides the progress and returns once the entry has passed on all it was sent: the program
+    // may end right after, in the middle of a pass.
+    void HideBeforeExit();
 
     static qint64 SteadyMilliseconds();
 
@@ -23,6 +26,7 @@ private:
     LauncherEntry& m_entry;
     Clock m_now;
     bool m_shown = false;
+    bool m_sentNotWaitedFor = false; // anything sent that HideBeforeExit has not waited for
     double m_lastFraction = 0;
     qint64 m_lastSentMs = 0;
 };
