@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -29,7 +30,7 @@ QRect DeviceRect(const QWidget& Widget) {
 class Layout : public ::testing::Test {
 protected:
     void SetUp() override {
-        harness.Form.show();
+        harness.Window.show();
         QCoreApplication::processEvents();
     }
     // A control by its object name, as accessibility tools and automation find it.
@@ -39,7 +40,7 @@ protected:
         return control ? *control : form;
     }
     FormHarness harness;
-    MainWindow& form = harness.Form;
+    MainWindow& form = harness.Window;
     // 1 at 96 dpi; 2 when the suite runs with QT_SCALE_FACTOR=2.
     const int scale =
         std::getenv("QT_SCALE_FACTOR") ? std::atoi(std::getenv("QT_SCALE_FACTOR")) : 1;
@@ -82,8 +83,8 @@ TEST_F(Layout, CaptionsNamesAndSettings) {
     form.LogPane()->setFocus();
     QTest::keyClick(form.LogPane(), Qt::Key_Y);
     QTest::keyClick(form.LogPane(), Qt::Key_Tab);
-    EXPECT_EQ(form.LogPane()->Document().LineCount(), 1);
-    EXPECT_EQ(form.LogPane()->Document().Line(0), QStringLiteral("y") + longLine);
+    EXPECT_EQ(form.LogPane()->document().LineCount(), 1);
+    EXPECT_EQ(form.LogPane()->document().Line(0), QStringLiteral("y") + longLine);
     EXPECT_GT(form.LogPane()->horizontalScrollBar()->maximum(), 0);
     EXPECT_NE(QApplication::focusWidget(), form.LogPane());
     EXPECT_EQ(form.ScanButton()->nextInFocusChain(), form.RemoveButton());
@@ -145,7 +146,7 @@ TEST_F(Layout, EnterInTheLogBreaksTheLineAndPressesNoButton) {
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.LogPane()->setPlainText(QStringLiteral("ab"));
-    form.LogPane()->SetSelection({0, 1}, {0, 1});
+    form.LogPane()->setSelection({0, 1}, {0, 1});
     form.LogPane()->setFocus();
     QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Return);
     QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Enter, Qt::KeypadModifier);
@@ -179,13 +180,13 @@ TEST_F(Layout, StateRightAfterStartUp) {
     EXPECT_EQ(form.LastScan(), nullptr);
     EXPECT_TRUE(form.ScanButton()->isEnabled());
     EXPECT_TRUE(form.RemoveButton()->isEnabled());
-    EXPECT_EQ(form.LogPane()->Document().LineCount(), 1);
-    EXPECT_EQ(form.LogPane()->Document().Line(0), QString());
+    EXPECT_EQ(form.LogPane()->document().LineCount(), 1);
+    EXPECT_EQ(form.LogPane()->document().Line(0), QString());
 }
 
 TEST_F(Layout, ASelectionTooLargeToCopyFromTheLogIsRefusedInABox) {
     form.LogPane()->setPlainText(QStringLiteral("une ligne de plus de dix caractères"));
-    form.LogPane()->SetCopyLimit(10);
+    form.LogPane()->setCopyLimit(10);
     form.LogPane()->selectAll();
     form.LogPane()->copy();
     EXPECT_EQ(harness.Dialogs.Information,
@@ -198,6 +199,24 @@ TEST_F(Layout, PanelKeepsItsHeightWhenTheWindowGrows) {
     QCoreApplication::processEvents();
     EXPECT_EQ(Control("Panel1").height(), 129);
     EXPECT_EQ(form.LogPane()->geometry(), QRect(0, 129, 1200, 771));
+}
+
+TEST_F(Layout, ShrunkAsFarAsItGoesTheWindowKeepsBothButtonsAndAFewLinesOfTheLog) {
+    // As a user drags the corner inwards: the window stops at its minimum size.
+    for (const QSize asked : {QSize(600, 400), QSize(300, 150), QSize(1, 1)}) {
+        form.resize(asked);
+        QCoreApplication::processEvents();
+        EXPECT_LE(form.width(), std::max(asked.width(), form.minimumWidth()));
+        EXPECT_LE(form.height(), std::max(asked.height(), form.minimumHeight()));
+        for (QPushButton* button : {form.ScanButton(), form.RemoveButton()}) {
+            const QRect inWindow(button->mapTo(&form, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(form.rect().contains(inWindow)) << button->text().toStdString() << " at "
+                                                        << asked.width() << " x " << asked.height();
+        }
+        EXPECT_GE(form.LogPane()->linesPerPage(), 4) << asked.width() << " x " << asked.height();
+    }
+    // It shrinks all the same: the panel and a few lines are much less than the usual height.
+    EXPECT_LT(form.height(), 658 / 2);
 }
 
 TEST(WindowPlacement, CentresInTheWorkAreaAndNeverBeyondItsTopLeft) {
