@@ -1,13 +1,11 @@
 // Start-up and shut-down: the window lives from here to the end of main().
-#include "ui/window/ApplicationTitle.h"
 #include "ui/window/MainWindow.h"
+#include "ui/window/QtInFrench.h"
 #include "ui/window/RunUntilClosed.h"
 #include "ui/window/WindowPlacement.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QTranslator>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -16,13 +14,7 @@ int main(int argc, char** argv) {
     // The task bar ties the window, and the progress it is sent, to share/vostrane.desktop.
     QApplication::setDesktopFileName(QStringLiteral("vostrane"));
 
-    // Qt's own dialogs and buttons speak French, whatever the user's locale.
-    QTranslator qtFrench;
-    if (qtFrench.load(QLocale(QLocale::French), QStringLiteral("qtbase"), QStringLiteral("_"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtFrench);
-
-    ApplicationTitle = TitleFromExecutablePath(QApplication::applicationFilePath());
+    const QtInFrench french;
 
     MainWindow window;
     CentreOnWorkArea(window);

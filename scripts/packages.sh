@@ -13,3 +13,6 @@ TEST_PACKAGES+=(man-db groff-base)
 # The desktop tests: the real window driven by keyboard and mouse under Xvfb, and its
 # accessibility tree read as screen readers read it (at-spi, through Debian's python3).
 TEST_PACKAGES+=(xdotool at-spi2-core python3-gi gir1.2-atspi-2.0)
+# Qt's texts in French: the word lists that tell an English word from a French one; and a window
+# manager, which holds the real window to its minimum size as a desktop does.
+TEST_PACKAGES+=(wamerican wfrench openbox)

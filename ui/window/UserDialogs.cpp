@@ -1,6 +1,7 @@
 #include "ui/window/UserDialogs.h"
 
 #include "ui/window/ApplicationTitle.h"
+#include "ui/window/PickerDetails.h"
 #include "ui/window/WindowPlacement.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ void UserDialogs::AskForAttention(QWidget* Owner) {
 std::optional<std::string> QtDialogs::PickFolder(QWidget* Owner) {
     // Directory mode and the start folder; the title stays the dialog's own.
     QFileDialog picker(Owner);
+    picker.setProxyModel(new PickerDetails(&picker));
     picker.setFileMode(QFileDialog::Directory);
     picker.setDirectory(PickerStartFolder());
     if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty())
@@ -45,7 +47,7 @@ std::optional<std::string> QtDialogs::PickFolder(QWidget* Owner) {
 }
 
 void QtDialogs::ShowInformation(QWidget* Owner, const QString& Text) {
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle, Text, QMessageBox::Ok, Owner);
+    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), Text, QMessageBox::Ok, Owner);
     box.setTextFormat(Qt::PlainText); // a file name is never read as markup
     box.adjustSize();
     CentreOnWorkArea(box, Owner);
@@ -53,7 +55,7 @@ void QtDialogs::ShowInformation(QWidget* Owner, const QString& Text) {
 }
 
 void QtDialogs::ShowError(QWidget* Owner, const QString& Text) {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle, Text, QMessageBox::Ok, Owner);
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), Text, QMessageBox::Ok, Owner);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
