@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QThread>
+
 #include <functional>
-#include <thread>
+#include <memory>
 
 // Runs the window's passes, one at a time, on a thread of their own, so that the window's
 // thread stays in Qt's event loop for the whole of a pass.
@@ -17,5 +19,5 @@ public:
     void Start(std::function<void()> Pass);
 
 private:
-    std::thread m_thread;
+    std::unique_ptr<QThread> m_thread;
 };
