@@ -1,19 +1,99 @@
 #include "core/DigestMemory.h"
 
-#include <functional>
+#include <algorithm>
 
 namespace {
 
-bool SameTime(const timespec& Left, const timespec& Right) {
-    return Left.tv_sec == Right.tv_sec && Left.tv_nsec == Right.tv_nsec;
-}
+constexpr size_t kKeptPerBlock = 4096;
+constexpr uint32_t kForgotten = UINT32_MAX; // a device number no file has
+constexpr uint32_t kEmptySlot = 0;
 
 } // namespace
 
-size_t DigestMemory::FileKeyHash::operator()(const FileKey& Key) const {
-    return std::hash<uint64_t>()(static_cast<uint64_t>(Key.inode) * 0x9E3779B97F4A7C15u ^
-                                 static_cast<uint64_t>(Key.device));
-}
+struct DigestMemory::Kept {
+    uint64_t inode;
+    int64_t size;
+    int64_t modifiedSeconds;
+    int64_t changedSeconds;
+    Md5Digest digest;
+    uint32_t modifiedNanoseconds;
+    uint32_t changedNanoseconds;
+    uint32_t device; // its place among the devices seen, or kForgotten
+};
+
+// The kept digests in blocks, and open addressing over them by device and inode: each slot holds
+// a place plus one, at most half of them taken.
+class DigestMemory::Table {
+public:
+    bool Empty() const { return m_count == 0; }
+
+    Kept* Find(uint32_t Device, uint64_t Inode) {
+        if (m_slots.empty())
+            return nullptr;
+        for (size_t slot = SlotOf(Device, Inode);; slot = (slot + 1) & (m_slots.size() - 1)) {
+            if (m_slots[slot] == kEmptySlot)
+                return nullptr;
+            Kept& kept = At(m_slots[slot] - 1);
+            if (kept.device == Device && kept.inode == Inode)
+                return &kept;
+        }
+    }
+
+    // Room for Count more without a new table in between.
+    void Reserve(size_t Count) {
+        size_t slots = std::max<size_t>(m_slots.size(), 64);
+        while (slots < 2 * (m_count + Count))
+            slots *= 2;
+        if (slots == m_slots.size())
+            return;
+        m_slots.assign(slots, kEmptySlot);
+        for (size_t place = 0; place < m_count; ++place)
+            Place(place);
+    }
+
+    Kept& Add(const Kept& New) {
+        if (m_count % kKeptPerBlock == 0)
+            m_blocks.emplace_back(new Kept[kKeptPerBlock]);
+        const size_t place = m_count++;
+        At(place) = New;
+        Place(place);
+        return At(place);
+    }
+
+    uint32_t DeviceNumber(dev_t Device, bool Add) {
+        const auto known = std::find(m_devices.begin(), m_devices.end(), Device);
+        if (known != m_devices.end())
+            return static_cast<uint32_t>(known - m_devices.begin());
+        if (!Add)
+            return kForgotten;
+        m_devices.push_back(Device);
+        return static_cast<uint32_t>(m_devices.size() - 1);
+    }
+
+private:
+    Kept& At(size_t Place) { return m_blocks[Place / kKeptPerBlock][Place % kKeptPerBlock]; }
+    size_t SlotOf(uint32_t Device, uint64_t Inode) const {
+        return static_cast<size_t>(((Inode ^ (uint64_t{Device} << 40)) * 0x9E3779B97F4A7C15u) >>
+                                   20) &
+               (m_slots.size() - 1);
+    }
+    void Place(size_t Place) {
+        const Kept& kept = At(Place);
+        size_t slot = SlotOf(kept.device, kept.inode);
+        while (m_slots[slot] != kEmptySlot)
+            slot = (slot + 1) & (m_slots.size() - 1);
+        m_slots[slot] = static_cast<uint32_t>(Place + 1);
+    }
+
+    std::vector<std::unique_ptr<Kept[]>> m_blocks;
+    size_t m_count = 0;
+    std::vector<uint32_t> m_slots;
+    std::vector<dev_t> m_devices;
+};
+
+DigestMemory::DigestMemory() : m_table(std::make_unique<Table>()) {}
+
+DigestMemory::~DigestMemory() = default;
 
 bool DigestMemory::SettledBefore(const struct stat& Status, const timespec& ReadStart) {
     const timespec& changed = Status.st_ctim;
@@ -23,32 +103,45 @@ bool DigestMemory::SettledBefore(const struct stat& Status, const timespec& Read
 }
 
 DigestMemory::Read DigestMemory::Of(const struct stat& Status, const Md5Digest& Digest) {
-    return {{Status.st_dev, Status.st_ino},
-            {Status.st_size, Status.st_mtim, Status.st_ctim, Digest}};
+    return {Status.st_dev, Status.st_ino, Status.st_size, Status.st_mtim, Status.st_ctim, Digest};
 }
 
 void DigestMemory::Remember(const std::vector<Read>& Digests) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_kept.reserve(m_kept.size() + Digests.size());
-    for (const Read& read : Digests)
-        m_kept[read.key] = read.kept;
+    m_table->Reserve(Digests.size());
+    for (const Read& read : Digests) {
+        const Kept kept{read.inode,
+                        read.size,
+                        read.modified.tv_sec,
+                        read.changed.tv_sec,
+                        read.digest,
+                        static_cast<uint32_t>(read.modified.tv_nsec),
+                        static_cast<uint32_t>(read.changed.tv_nsec),
+                        m_table->DeviceNumber(read.device, true)};
+        if (Kept* known = m_table->Find(kept.device, kept.inode))
+            *known = kept;
+        else
+            m_table->Add(kept);
+    }
 }
 
 bool DigestMemory::Empty() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_kept.empty();
+    return m_table->Empty();
 }
 
 std::optional<Md5Digest> DigestMemory::Recall(const struct stat& Status) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto kept = m_kept.find({Status.st_dev, Status.st_ino});
-    if (kept == m_kept.end())
+    const uint32_t device = m_table->DeviceNumber(Status.st_dev, false);
+    Kept* kept = device == kForgotten ? nullptr : m_table->Find(device, Status.st_ino);
+    if (!kept)
         return std::nullopt;
-    const Kept& was = kept->second;
-    if (was.size != Status.st_size || !SameTime(was.modified, Status.st_mtim) ||
-        !SameTime(was.changed, Status.st_ctim)) {
-        m_kept.erase(kept);
+    if (kept->size != Status.st_size || kept->modifiedSeconds != Status.st_mtim.tv_sec ||
+        kept->modifiedNanoseconds != static_cast<uint32_t>(Status.st_mtim.tv_nsec) ||
+        kept->changedSeconds != Status.st_ctim.tv_sec ||
+        kept->changedNanoseconds != static_cast<uint32_t>(Status.st_ctim.tv_nsec)) {
+        kept->device = kForgotten;
         return std::nullopt;
     }
-    return was.digest;
+    return kept->digest;
 }

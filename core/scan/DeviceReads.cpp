@@ -7,9 +7,6 @@
 
 namespace {
 
-// Chunks of one file waiting to be digested before its next is read: a lane that digests more
-// slowly than the device reads lets the readers go on to the next files.
-constexpr int kChunksAhead = 4;
 // Buffers for every lane of every worker together: a couple each.
 constexpr size_t kBuffers = 64;
 
@@ -54,7 +51,7 @@ void DeviceReads::Queue(DeviceFile File) {
         for (size_t buffer = 0; buffer < kBuffers; ++buffer)
             m_free.push_back(m_buffers.get() + buffer * kDeviceChunk);
     }
-    m_choice.Wanted(Now());
+    m_choice.Wanted(Now(), File.Size - File.Offset);
     const size_t index = File.Index;
     m_files.emplace(index, Queued{std::move(File)});
     m_wake.notify_all();
@@ -71,7 +68,7 @@ void DeviceReads::GiveBack(size_t Index, unsigned char* Buffer) {
 
 DeviceReads::Queued* DeviceReads::NextFile() {
     for (auto& [index, queued] : m_files)
-        if (!queued.beingRead && queued.waiting < kChunksAhead)
+        if (ReaderMayTake(queued.beingRead, queued.waiting))
             return &queued;
     return nullptr;
 }
@@ -97,7 +94,7 @@ void DeviceReads::RunReader() {
         next->beingRead = true;
         ++m_reading;
         const DeviceFile& file = next->file;
-        const int started = m_choice.ReadStarts();
+        const ReaderChoice::Token started = m_choice.ReadStarts();
         lock.unlock();
 
         int64_t got = 0;

@@ -2,6 +2,7 @@
 
 #include "core/DigestMemory.h"
 #include "core/recovery/LeftoverRecovery.h"
+#include "core/scan/ReadPolicy.h"
 #include "core/scan/ScanObserver.h"
 #include "core/scan/ScanPipeline.h"
 #include "platform/FolderPath.h"
@@ -71,8 +72,8 @@ ScanResult FolderScan::Run(const std::string& Folder, ScanObserver& Observer) {
         };
         std::string name;
         while (pipeline.NextName(name)) {
-            result.Names.push_back(name);
-            Observer.Reading(result.Names.size() - 1, name, pipeline.ListedCount());
+            result.Names.Append(name);
+            Observer.Reading(result.Names.size() - 1, result.Names);
             result.Digests.push_back(pipeline.DigestOfCurrent(tellProgress));
             tellProgress();
         }

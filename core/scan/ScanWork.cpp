@@ -11,7 +11,7 @@ constexpr size_t kBatch = 64;
 constexpr std::chrono::milliseconds kLongestBatchWait(20);
 } // namespace
 
-ScanWork::ScanWork(size_t Window) : m_window(Window) {}
+ScanWork::ScanWork(size_t Ahead) : m_ahead(Ahead) {}
 
 void ScanWork::Listed(const std::string& Name) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -30,10 +30,10 @@ void ScanWork::ListingEnded() {
     m_workReady.notify_all();
 }
 
-ScanWork::ClaimResult ScanWork::Claim(bool Wait, size_t& Index, std::string& Name) {
+ScanWork::ClaimResult ScanWork::Claim(bool Wait, Entry& Claimed) {
     std::unique_lock<std::mutex> lock(m_mutex);
     const auto claimable = [this] {
-        return m_nextToClaim < m_listed && m_nextToClaim < m_consumed + m_window;
+        return m_nextToClaim < m_listed && m_nextToClaim < m_consumed + m_ahead;
     };
     const auto over = [this] {
         return Stopping() || m_nextToClaim > m_firstFailure ||
@@ -49,8 +49,8 @@ ScanWork::ClaimResult ScanWork::Claim(bool Wait, size_t& Index, std::string& Nam
     // A worker that still has files in its lanes leaves new ones to a worker that has none.
     if (!claimable() || (!Wait && m_idleWorkers > 0))
         return ClaimResult::NoneNow;
-    Index = m_nextToClaim++;
-    Name = ResultOf(Index).name;
+    Claimed.index = m_nextToClaim++;
+    Claimed.name = ResultOf(Claimed.index).name;
     return ClaimResult::Claimed;
 }
 

@@ -6,13 +6,16 @@
 
 namespace {
 
-std::vector<int64_t> ShownLengths(const ScanResult& Scan,
+// Names measured between two calls of Measured: each call may post an event to the window.
+constexpr int kMeasuredBatch = 4096;
+
+std::vector<int32_t> ShownLengths(const ScanResult& Scan,
                                   const std::function<void(int, int)>& Measured) {
     const int count = Scan.Groups.EntryCount();
-    std::vector<int64_t> lengths(static_cast<size_t>(count));
+    std::vector<int32_t> lengths(static_cast<size_t>(count));
     for (int entry = 0; entry < count; ++entry) {
-        lengths[entry] = DisplayText(Scan.Names[entry]).size();
-        if (Measured)
+        lengths[entry] = DisplayLength(Scan.Names.View(entry));
+        if (Measured && ((entry + 1) % kMeasuredBatch == 0 || entry + 1 == count))
             Measured(entry + 1, count);
     }
     return lengths;
@@ -28,5 +31,5 @@ ShownNames::ShownNames(std::shared_ptr<const ScanResult> Scan,
 }
 
 QString ShownNames::Name(int Entry) const {
-    return DisplayText(m_scan->Names[Entry]);
+    return DisplayText(m_scan->Names.View(Entry));
 }
