@@ -6,16 +6,13 @@
 
 namespace {
 
-// Names measured between two calls of Measured: each call may post an event to the window.
-constexpr int kMeasuredBatch = 4096;
-
 std::vector<int32_t> ShownLengths(const ScanResult& Scan,
                                   const std::function<void(int, int)>& Measured) {
     const int count = Scan.Groups.EntryCount();
     std::vector<int32_t> lengths(static_cast<size_t>(count));
     for (int entry = 0; entry < count; ++entry) {
         lengths[entry] = DisplayLength(Scan.Names.View(entry));
-        if (Measured && ((entry + 1) % kMeasuredBatch == 0 || entry + 1 == count))
+        if (Measured)
             Measured(entry + 1, count);
     }
     return lengths;

@@ -13,7 +13,7 @@
 // range of lines without making it.
 class ShownNames {
 public:
-    // Measures every name; Measured(Done, Total) is called now and then, and after the last.
+    // Measures every name; Measured(Done, Total) is called after each.
     explicit ShownNames(std::shared_ptr<const ScanResult> Scan,
                         const std::function<void(int Done, int Total)>& Measured = {});
 

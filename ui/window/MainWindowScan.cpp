@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr int64_t kMeasuredSteps = 1000;
+
 class ScanEventsToWindow final : public ScanObserver {
 public:
     explicit ScanEventsToWindow(PassInbox<ScanEvent>& Inbox) : m_inbox(Inbox) {}
@@ -62,7 +64,13 @@ void MainWindow::ScanFolder() {
             finished.Result = result;
             finished.Failure = result->Failure;
             if (result->Complete() && !result->Names.empty()) {
+                // A thousand steps at most: an event for each of a million names would cost
+                // more than measuring them.
+                int64_t nextStep = 0;
                 const auto names = std::make_shared<ShownNames>(result, [&](int Done, int Total) {
+                    if (int64_t{Done} * kMeasuredSteps < nextStep * Total && Done != Total)
+                        return;
+                    nextStep = int64_t{Done} * kMeasuredSteps / Total + 1;
                     inbox.Post({ScanEvent::Kind::Measured, {}, 0, Done, Total});
                 });
                 finished.Report = std::make_shared<DigestReport>(names);
