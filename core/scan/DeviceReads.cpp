@@ -44,10 +44,11 @@ DeviceReads::DeviceReads(int FewestReaders, int MostReaders, bool StartWithFewes
 
 void DeviceReads::Queue(DeviceFile File) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    // Made and touched at the first need, so that no read is timed with their page faults;
-    // in one block, which goes back to the system with the scan.
+    // Made at the first need, in one block, which goes back to the system with the scan. Left
+    // untouched: a small folder pays only for the pages its reads fill, and the reads before any
+    // trial of the readers (ReaderChoice::kBytesToDecide) fill those the trials use.
     if (!m_buffers) {
-        m_buffers.reset(new unsigned char[kBuffers * kDeviceChunk]());
+        m_buffers.reset(new unsigned char[kBuffers * kDeviceChunk]);
         for (size_t buffer = 0; buffer < kBuffers; ++buffer)
             m_free.push_back(m_buffers.get() + buffer * kDeviceChunk);
     }
