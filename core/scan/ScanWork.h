@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/scan/NameQueue.h"
 #include "core/scan/ScanObserver.h"
 #include "digest/Md5Digest.h"
 
@@ -81,6 +82,8 @@ private:
     // Waits until Ready, raising what broke a thread meanwhile.
     void WaitUntil(std::unique_lock<std::mutex>& Lock, const std::function<bool()>& Ready);
     Result& ResultOf(size_t Index) { return m_results[Index - m_consumed]; }
+    // The next listed entry gets its place among the results.
+    void Stage();
     void Publish(size_t Index, Result Value);
 
     const size_t m_ahead;
@@ -89,7 +92,10 @@ private:
     std::condition_variable m_resultReady; // the taking thread waits on it
     std::condition_variable m_workReady;   // idle workers wait on it
     bool m_listingEnded = false;
-    std::deque<Result> m_results; // from entry m_consumed on
+    // Entries from m_consumed on: those claimed or taken next have a result; the names of the
+    // rest wait, packed.
+    std::deque<Result> m_results;
+    NameQueue m_pending;
     size_t m_consumed = 0;
     size_t m_listed = 0;
     // Entries after the first that failed are never shown: no worker needs to open them.
