@@ -5,20 +5,49 @@
 namespace {
 
 constexpr size_t kKeptPerBlock = 4096;
-constexpr uint32_t kForgotten = UINT32_MAX; // a device number no file has
 constexpr uint32_t kEmptySlot = 0;
+// A file's size and its device's place among those seen share a word: sizes up to 256 TiB, and
+// 65,535 devices.
+constexpr int kSizeBits = 48;
+constexpr uint32_t kForgotten = 0xFFFF; // a device place no file has
+// A time in a word: seconds from 1698 to 2242, then nanoseconds.
+constexpr int kNanosecondBits = 30;
+constexpr int64_t kSecondsOffset = int64_t{1} << 33;
+
+std::optional<uint64_t> PackedTime(const timespec& Time) {
+    if (Time.tv_sec < -kSecondsOffset || Time.tv_sec >= kSecondsOffset || Time.tv_nsec < 0 ||
+        Time.tv_nsec >= (1 << kNanosecondBits))
+        return std::nullopt;
+    return static_cast<uint64_t>(Time.tv_sec + kSecondsOffset) << kNanosecondBits |
+           static_cast<uint64_t>(Time.tv_nsec);
+}
 
 } // namespace
 
+// One kept digest: 48 bytes. A file whose size or times do not fit is not kept, nor recalled.
 struct DigestMemory::Kept {
     uint64_t inode;
-    int64_t size;
-    int64_t modifiedSeconds;
-    int64_t changedSeconds;
+    uint64_t sizeAndDevice;
+    uint64_t modified;
+    uint64_t changed;
     Md5Digest digest;
-    uint32_t modifiedNanoseconds;
-    uint32_t changedNanoseconds;
-    uint32_t device; // its place among the devices seen, or kForgotten
+
+    uint32_t Device() const { return static_cast<uint32_t>(sizeAndDevice >> kSizeBits); }
+    void Forget() { sizeAndDevice |= uint64_t{kForgotten} << kSizeBits; }
+    // The state of a file on the device in place Device, if it fits.
+    static std::optional<Kept> Of(uint32_t Device, ino_t Inode, off_t Size,
+                                  const timespec& Modified, const timespec& Changed) {
+        const std::optional<uint64_t> modified = PackedTime(Modified);
+        const std::optional<uint64_t> changed = PackedTime(Changed);
+        if (!modified || !changed || Size < 0 || Size >= (int64_t{1} << kSizeBits) ||
+            Device >= kForgotten)
+            return std::nullopt;
+        return Kept{Inode,
+                    static_cast<uint64_t>(Size) | uint64_t{Device} << kSizeBits,
+                    *modified,
+                    *changed,
+                    {}};
+    }
 };
 
 // The kept digests in blocks, and open addressing over them by device and inode: each slot holds
@@ -34,7 +63,7 @@ public:
             if (m_slots[slot] == kEmptySlot)
                 return nullptr;
             Kept& kept = At(m_slots[slot] - 1);
-            if (kept.device == Device && kept.inode == Inode)
+            if (kept.Device() == Device && kept.inode == Inode)
                 return &kept;
         }
     }
@@ -64,7 +93,7 @@ public:
         const auto known = std::find(m_devices.begin(), m_devices.end(), Device);
         if (known != m_devices.end())
             return static_cast<uint32_t>(known - m_devices.begin());
-        if (!Add)
+        if (!Add || m_devices.size() >= kForgotten)
             return kForgotten;
         m_devices.push_back(Device);
         return static_cast<uint32_t>(m_devices.size() - 1);
@@ -79,7 +108,7 @@ private:
     }
     void Place(size_t Place) {
         const Kept& kept = At(Place);
-        size_t slot = SlotOf(kept.device, kept.inode);
+        size_t slot = SlotOf(kept.Device(), kept.inode);
         while (m_slots[slot] != kEmptySlot)
             slot = (slot + 1) & (m_slots.size() - 1);
         m_slots[slot] = static_cast<uint32_t>(Place + 1);
@@ -110,18 +139,15 @@ void DigestMemory::Remember(const std::vector<Read>& Digests) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_table->Reserve(Digests.size());
     for (const Read& read : Digests) {
-        const Kept kept{read.inode,
-                        read.size,
-                        read.modified.tv_sec,
-                        read.changed.tv_sec,
-                        read.digest,
-                        static_cast<uint32_t>(read.modified.tv_nsec),
-                        static_cast<uint32_t>(read.changed.tv_nsec),
-                        m_table->DeviceNumber(read.device, true)};
-        if (Kept* known = m_table->Find(kept.device, kept.inode))
-            *known = kept;
+        std::optional<Kept> kept = Kept::Of(m_table->DeviceNumber(read.device, true), read.inode,
+                                            read.size, read.modified, read.changed);
+        if (!kept)
+            continue;
+        kept->digest = read.digest;
+        if (Kept* known = m_table->Find(kept->Device(), kept->inode))
+            *known = *kept;
         else
-            m_table->Add(kept);
+            m_table->Add(*kept);
     }
 }
 
@@ -136,11 +162,11 @@ std::optional<Md5Digest> DigestMemory::Recall(const struct stat& Status) {
     Kept* kept = device == kForgotten ? nullptr : m_table->Find(device, Status.st_ino);
     if (!kept)
         return std::nullopt;
-    if (kept->size != Status.st_size || kept->modifiedSeconds != Status.st_mtim.tv_sec ||
-        kept->modifiedNanoseconds != static_cast<uint32_t>(Status.st_mtim.tv_nsec) ||
-        kept->changedSeconds != Status.st_ctim.tv_sec ||
-        kept->changedNanoseconds != static_cast<uint32_t>(Status.st_ctim.tv_nsec)) {
-        kept->device = kForgotten;
+    const std::optional<Kept> now =
+        Kept::Of(device, Status.st_ino, Status.st_size, Status.st_mtim, Status.st_ctim);
+    if (!now || now->sizeAndDevice != kept->sizeAndDevice || now->modified != kept->modified ||
+        now->changed != kept->changed) {
+        kept->Forget();
         return std::nullopt;
     }
     return kept->digest;

@@ -18,7 +18,7 @@
 // that very state. A write moves the change time, which no program can set back; the change time
 // must moreover be a while older than the read, so that a write just after it cannot fall within
 // the same timestamp. Kept in memory only, for the life of its owner; any thread may use it.
-// 64 bytes a file in blocks that never move, found through a table of 32-bit places sized ahead.
+// 48 bytes a file in blocks that never move, found through a table of 32-bit places sized ahead.
 class DigestMemory {
 public:
     // How much older than the start of the read the change time must be.
