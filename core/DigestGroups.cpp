@@ -8,6 +8,8 @@ DigestGroups::DigestGroups(const std::vector<Md5Digest>& Digests) {
     std::vector<int> firstOfGroup; // each group's first member, while grouping
     // Open addressing over a table sized ahead for every entry: no step grows with the folder.
     std::vector<int> table(slots, -1); // a group, by its digest
+    firstOfGroup.reserve(count);
+    m_groupStart.reserve(count + 1);
     m_groupOfEntry.resize(count);
     std::vector<int>& groupSize = m_groupStart; // sizes first, then their running sums
     for (size_t entry = 0; entry < count; ++entry) {
