@@ -19,8 +19,8 @@ int DecimalLength(int32_t Value) {
 
 } // namespace
 
-ReadingLines::ReadingLines(NameList Names)
-    : m_names(std::move(Names)), m_middleLength(ReadingLineMiddle().size()) {}
+ReadingLines::ReadingLines(const NameList& Names)
+    : m_names(Names), m_middleLength(ReadingLineMiddle().size()) {}
 
 QString ReadingLines::Line(int64_t Index) const {
     return ReadingLine(CounterOf(Index), m_names.View(static_cast<size_t>(Index)));

@@ -11,7 +11,7 @@
 // as the window first asks past what it measured, and kept only every kStride-th line.
 class ReadingLines final : public LineSource {
 public:
-    explicit ReadingLines(NameList Names);
+    explicit ReadingLines(const NameList& Names);
 
     int64_t LineCount() const override { return static_cast<int64_t>(m_names.size()); }
     QString Line(int64_t Index) const override;
