@@ -25,7 +25,7 @@ std::shared_ptr<ScanResult> SyntheticScan(size_t Entries) {
     auto scan = std::make_shared<ScanResult>();
     scan->Digests.reserve(Entries);
     for (size_t entry = 0; entry < Entries; ++entry) {
-        char name[16];
+        char name[24];
         std::snprintf(name, sizeof name, "%08zu", entry);
         scan->Names.Append(name);
         const uint64_t content = entry % 5 == 4 ? entry - 1 : entry;

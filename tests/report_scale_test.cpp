@@ -88,7 +88,7 @@ Md5Digest SyntheticDigest(size_t Entry) {
 }
 
 std::string NameOf(size_t Entry) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "%08zu", Entry);
     return name;
 }
