@@ -1,9 +1,14 @@
 #pragma once
 
+#include "core/NameList.h"
+
 #include <string>
 #include <vector>
 
-// The plain files of Folder, as the scan lists them.
-std::vector<std::string> PlainFilesOf(const std::string& Folder);
-// One md5sum process over Names, run inside Folder; its wall time in seconds.
-double TimeMd5sum(const std::string& Folder, const std::vector<std::string>& Names);
+// The plain files of Folder, as the scan lists them, packed as the scan keeps them.
+NameList PlainFilesOf(const std::string& Folder);
+// md5sum over Names, run inside Folder, in as few processes one after the other as the argument
+// limit allows; their wall time in seconds.
+double TimeMd5sum(const std::string& Folder, const NameList& Names);
+// Runs Arguments[0] with Arguments, no shell in between; false when it did not exit with 0.
+bool RunProgram(const std::vector<std::string>& Arguments);

@@ -1,13 +1,4 @@
-// The core's scan and removal, without a window, against one md5sum process over the same files.
-//   scan_bench [work folder] [empty|small|photos]   generated folders, removed afterwards
-//   scan_bench --make DIR                           generates DIR/photos and DIR/small, kept
-//   scan_bench --folder DIR [options]               an existing folder, left as it is; the last
-//                                                   line printed is "ratio X" (scan / md5sum)
-//     --cold     the page cache dropped before each run, of the scan and of md5sum alike
-//     --rescan   the second scan of one run, every scan after a first one that read the files
-//     --plans    also the scan with one device reader and with several, never changing
-//     --runs N   interleaved runs of each, each side first in turn (5)
-// The whole scan through the window is window_scan_bench's figure, run here on the small files.
+// The core's scan and removal, without a window, against md5sum over the same files.
 #include "bench/BenchSupport.h"
 #include "bench/ScanBenchSupport.h"
 #include "core/DigestMemory.h"
@@ -16,15 +7,13 @@
 #include "core/removal/RemovalPass.h"
 #include "core/scan/FolderLister.h"
 #include "core/scan/FolderScan.h"
-#include "core/scan/LaneWorker.h"
+#include "core/scan/ReadPolicy.h"
 #include "core/scan/ScanObserver.h"
 #include "core/scan/ScanPipeline.h"
 #include "core/scan/ScanPlan.h"
 #include "platform/ReadOnlyFile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,18 +21,49 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+namespace fs = std::filesystem;
+
 namespace {
 
+const char kUsage[] =
+    "usage: scan_bench [WORK [KIND]]       generates the folders of each KIND (or of KIND) in\n"
+    "                                       WORK/vostrane-bench (WORK: /tmp), measures, removes\n"
+    "       scan_bench --make DIR [KIND]   generates DIR/small and DIR/photos (or DIR/KIND), kept\n"
+    "       scan_bench --folder DIR [--cold] [--rescan] [--plans] [--runs N]\n"
+    "                                       the scan of an existing folder, left as it is; the\n"
+    "                                       last line printed is \"ratio X\" (scan / md5sum)\n"
+    "       scan_bench --help\n"
+    "KIND: empty    10,000 identical empty files: the report and the removal\n"
+    "      small    100,000 files of up to 16 KiB, 30,000 of them surplus copies\n"
+    "      photos   2,000 files of 0.2 to 6 MB\n"
+    "      many     1,000,000 files of 0 to 4 KiB, a fifth of them copies\n"
+    "      licences the licences of the installed Debian packages, read with a cold cache\n"
+    "--cold     the page cache dropped before each run, of the scan and of md5sum alike (root)\n"
+    "--rescan   the second scan of one run, every scan after a first one that read the files\n"
+    "--plans    also the scan with one device reader and with several, never changing\n"
+    "--runs N   interleaved runs of each, each side first in turn (5)\n"
+    "The whole scan through the window is window_scan_bench's figure, run here on the small and\n"
+    "the many files.\n";
+
+const char* const kKinds[] = {"empty", "small", "photos", "many", "licences"};
+
 void WriteFile(const std::string& Path, const std::string& Content) {
-    std::ofstream out(Path, std::ios::binary);
-    out.write(Content.data(), static_cast<std::streamsize>(Content.size()));
+    const int fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 ||
+        write(fd, Content.data(), Content.size()) != static_cast<ssize_t>(Content.size())) {
+        std::perror(Path.c_str());
+        std::exit(1);
+    }
+    close(fd);
 }
 
 std::string RandomContent(std::mt19937_64& Generator, size_t Size) {
@@ -56,14 +76,13 @@ std::string RandomContent(std::mt19937_64& Generator, size_t Size) {
     return bytes;
 }
 
-std::vector<std::string> MakeSmallFiles(const std::string& Folder) {
+void MakeSmallFiles(const std::string& Folder) {
     std::mt19937_64 generator(20261215);
-    std::vector<std::string> names;
+    int made = 0;
     auto name = [&] {
         char text[32];
-        std::snprintf(text, sizeof text, "IMG_%06zu.jpg", names.size());
-        names.push_back(text);
-        return Folder + "/" + names.back();
+        std::snprintf(text, sizeof text, "/IMG_%06d.jpg", made++);
+        return Folder + text;
     };
     for (int i = 0; i < 200; ++i)
         WriteFile(name(), "");
@@ -75,26 +94,65 @@ std::vector<std::string> MakeSmallFiles(const std::string& Folder) {
             WriteFile(name(), content);
         surplus += copies;
     }
-    while (names.size() < 100000)
+    while (made < 100000)
         WriteFile(name(), RandomContent(generator, 1 + generator() % (16 * 1024)));
-    return names;
 }
 
-std::vector<std::string> MakePhotoFiles(const std::string& Folder) {
+void MakePhotoFiles(const std::string& Folder) {
     std::mt19937_64 generator(7);
-    std::vector<std::string> names;
     for (int i = 0; i < 2000; ++i) {
         char text[32];
-        std::snprintf(text, sizeof text, "DSC_%04d.jpg", i);
-        names.push_back(text);
-        WriteFile(Folder + "/" + text,
+        std::snprintf(text, sizeof text, "/DSC_%04d.jpg", i);
+        WriteFile(Folder + text,
                   RandomContent(generator, 200 * 1000 + generator() % (5800 * 1000)));
     }
-    return names;
+}
+
+// A folder that grew for years: names of 8 bytes, 0 to 4 KiB each, a fifth copies of an earlier
+// file. Each content follows from its own seed, so that a copy is made again from it.
+void MakeManyFiles(const std::string& Folder) {
+    constexpr size_t kFiles = 1000000;
+    std::mt19937_64 generator(1000000);
+    std::vector<uint64_t> originals;
+    for (size_t i = 0; i < kFiles; ++i) {
+        const bool copy = !originals.empty() && generator() % 5 == 0;
+        const uint64_t seed = copy ? originals[generator() % originals.size()] : generator();
+        if (!copy)
+            originals.push_back(seed);
+        std::mt19937_64 content(seed);
+        const size_t size = content() % 4097;
+        char text[32];
+        std::snprintf(text, sizeof text, "/%08zu", i);
+        WriteFile(Folder + text, RandomContent(content, size));
+    }
+}
+
+// Real files of a first scan: every installed package's licence, under the package's name.
+void MakeLicenceFiles(const std::string& Folder) {
+    for (const fs::directory_entry& package : fs::directory_iterator("/usr/share/doc")) {
+        const fs::path licence = package.path() / "copyright";
+        std::error_code error;
+        if (fs::is_regular_file(licence, error))
+            fs::copy_file(licence, Folder + "/" + package.path().filename().string(),
+                          fs::copy_options::overwrite_existing, error);
+    }
+}
+
+void Make(const std::string& Kind, const std::string& Folder) {
+    fs::create_directories(Folder);
+    if (Kind == "small")
+        MakeSmallFiles(Folder);
+    else if (Kind == "photos")
+        MakePhotoFiles(Folder);
+    else if (Kind == "many")
+        MakeManyFiles(Folder);
+    else if (Kind == "licences")
+        MakeLicenceFiles(Folder);
+    sync();
 }
 
 struct Silent : ScanObserver, RemovalObserver {
-    void Reading(size_t, const std::string&, size_t) override {}
+    void Reading(size_t, const NameList&) override {}
     void Attempted(int64_t, const RemovalOrder::Attempt&, const RemovalOutcome&) override {}
     void Skipped(int64_t) override {}
 };
@@ -137,44 +195,43 @@ double TimeRemoval(const std::string& Folder, int64_t* Attempts = nullptr) {
     return Now() - start;
 }
 
-void CompareScan(const char* What, const std::string& Folder, const std::vector<std::string>& Names,
-                 double Target, int Runs) {
+void CompareScan(const char* What, const std::string& Folder, double Target, int Runs) {
+    const NameList names = PlainFilesOf(Folder);
     sync();                    // no write-back of the generated files during the measures
-    TimeMd5sum(Folder, Names); // the page cache holds the files for both
+    TimeMd5sum(Folder, names); // the page cache holds the files for both
     std::vector<double> ours, peer;
     for (int run = 0; run < Runs; ++run) {
-        peer.push_back(TimeMd5sum(Folder, Names));
+        peer.push_back(TimeMd5sum(Folder, names));
         ours.push_back(TimeScan(Folder));
     }
     PrintRatio(What, Median(ours), Median(peer), Target);
-    std::printf("%-44s %zu files, peak memory %.0f MB\n", "", Names.size(), PeakMemoryMB());
+    std::printf("%-44s %zu files, peak memory %.0f MB\n", "", names.size(), PeakMemoryMB());
 }
 
 // The same scan through the window, in a process of its own.
 void CompareThroughTheWindow(const char* Program, const std::string& Folder) {
-    std::string self = Program;
-    const std::string window = self.substr(0, self.rfind('/') + 1) + "window_scan_bench";
     std::fflush(stdout);
-    if (std::system(("'" + window + "' '" + Folder + "'").c_str()) != 0)
+    const fs::path window = fs::path(Program).parent_path() / "window_scan_bench";
+    if (!RunProgram({window.string(), Folder}))
         std::fprintf(stderr, "window_scan_bench failed\n");
 }
 
 void MeasureRemoval(const std::string& Source, const std::string& Work) {
     const std::string copy = Work + "/removal-copy";
-    if (std::system(("rm -rf '" + copy + "' && cp -a '" + Source + "' '" + copy + "'").c_str()))
-        std::exit(1);
+    fs::remove_all(copy);
+    fs::copy(Source, copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
     sync();
     const double scan = TimeScan(copy);
     const double removal = TimeRemoval(copy);
     std::printf("%-44s scan %8.3f s  removal %8.3f s  peak memory %.0f MB\n",
                 "Removal pass on a copy of the 100,000 files", scan, removal, PeakMemoryMB());
-    std::system(("rm -rf '" + copy + "'").c_str());
+    fs::remove_all(copy);
 }
 
 // 10,000 identical empty files: a report of 100,030,000 lines, then 99,990,000 removal attempts.
 void MeasureIdenticalEmptyFiles(const std::string& Work) {
     const std::string folder = Work + "/empty";
-    mkdir(folder.c_str(), 0755);
+    fs::create_directories(folder);
     for (int i = 0; i < 10000; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "/vide_%05d.jpg", i);
@@ -188,12 +245,19 @@ void MeasureIdenticalEmptyFiles(const std::string& Work) {
                 "10,000 identical empty files", scan, removal, PeakMemoryMB());
     std::printf("%-44s %lld removal attempts, %zu file(s) left\n", "",
                 static_cast<long long>(attempts), PlainFilesOf(folder).size());
-    std::system(("rm -rf '" + folder + "'").c_str());
+    fs::remove_all(folder);
 }
 
-// The floor: every byte of the files read with the scan's workers and read size, no digest.
-double TimeReadingAlone(const std::string& Folder, const std::vector<std::string>& Names,
-                        const ScanPlan& Plan) {
+// What each file costs in system calls alone, on the scan's workers: the calls the scan makes
+// for a file (open, fstat, lease, reads up to the size, lease check, close), or some of them.
+struct Calls {
+    bool lease;
+    bool read;
+};
+
+double TimeCallsAlone(const std::string& Folder, const NameList& Names, const ScanPlan& Plan,
+                      Calls Made) {
+    const int folderFd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     std::atomic<size_t> next{0};
     const double start = Now();
     std::vector<std::thread> threads;
@@ -201,14 +265,22 @@ double TimeReadingAlone(const std::string& Folder, const std::vector<std::string
         threads.emplace_back([&] {
             std::vector<unsigned char> buffer(static_cast<size_t>(kLaneReadSize));
             for (size_t index = next++; index < Names.size(); index = next++) {
-                const std::string path = Folder + "/" + Names[index];
-                ReadOnlyFile file(AT_FDCWD, path, path);
-                while (file.ReadDirect(buffer.data(), static_cast<int64_t>(buffer.size())) > 0) {
+                const std::string name = Names[index];
+                ReadOnlyFile file(folderFd, name, name,
+                                  Made.lease ? LeaseRequest::Try : LeaseRequest::Skip);
+                const int64_t size = file.StatusAtOpen().st_size;
+                for (int64_t total = 0; Made.read && total < size;) {
+                    const int64_t got =
+                        file.ReadDirect(buffer.data(), static_cast<int64_t>(buffer.size()));
+                    if (got <= 0)
+                        break;
+                    total += got;
                 }
             }
         });
     for (std::thread& thread : threads)
         thread.join();
+    close(folderFd);
     return Now() - start;
 }
 
@@ -252,11 +324,11 @@ struct FolderOptions {
 
 int MeasureFolder(const FolderOptions& Options) {
     const std::string& folder = Options.folder;
-    const std::vector<std::string> names = PlainFilesOf(folder);
+    const NameList names = PlainFilesOf(folder);
     int64_t bytes = 0;
-    for (const std::string& name : names) {
+    for (size_t index = 0; index < names.size(); ++index) {
         struct stat status {};
-        if (stat((folder + "/" + name).c_str(), &status) == 0)
+        if (stat((folder + "/" + names[index]).c_str(), &status) == 0)
             bytes += status.st_size;
     }
     StorageProbe storage;
@@ -268,8 +340,8 @@ int MeasureFolder(const FolderOptions& Options) {
     std::printf(
         "%d workers of %d %s lanes; %s\n", plan.Workers, plan.LanesPerWorker,
         LaneKindName(plan.Kind),
-        plan.FilesInMemory
-            ? "files in memory: no device reader"
+        plan.FilesAlwaysCached
+            ? "files always in the page cache: no device reader"
             : (std::string("device readers: ") + std::to_string(plan.FewestReaders) + " or " +
                std::to_string(plan.MostReaders) + ", " +
                std::to_string(plan.StartWithFewest ? plan.FewestReaders : plan.MostReaders) +
@@ -287,6 +359,7 @@ int MeasureFolder(const FolderOptions& Options) {
     one.MostReaders = one.FewestReaders;
     several.FewestReaders = several.MostReaders;
 
+    const double baseMemory = PeakMemoryMB();
     DigestMemory memory;
     if (Options.rescan) {
         beforeRun();
@@ -295,7 +368,7 @@ int MeasureFolder(const FolderOptions& Options) {
     if (!Options.cold)
         TimeMd5sum(folder, names); // the page cache holds the files for every measure
     std::vector<std::function<void()>> sides;
-    std::vector<double> ours, peer, oneReader, severalReaders, floor;
+    std::vector<double> ours, peer, oneReader, severalReaders, calls, callsNoRead, callsNoLease;
     ScanReading reading;
     sides.push_back([&] { peer.push_back(TimeMd5sum(folder, names)); });
     sides.push_back(
@@ -304,8 +377,17 @@ int MeasureFolder(const FolderOptions& Options) {
         sides.push_back([&] { oneReader.push_back(TimeScanWithPlan(folder, one)); });
         sides.push_back([&] { severalReaders.push_back(TimeScanWithPlan(folder, several)); });
     }
-    if (!Options.cold && !Options.rescan)
-        sides.push_back([&] { floor.push_back(TimeReadingAlone(folder, names, plan)); });
+    if (!Options.cold && !Options.rescan) {
+        sides.push_back([&] {
+            calls.push_back(TimeCallsAlone(folder, names, plan, {true, true}));
+        });
+        sides.push_back([&] {
+            callsNoRead.push_back(TimeCallsAlone(folder, names, plan, {true, false}));
+        });
+        sides.push_back([&] {
+            callsNoLease.push_back(TimeCallsAlone(folder, names, plan, {false, true}));
+        });
+    }
     for (int run = 0; run < Options.runs; ++run)
         for (size_t side = 0; side < sides.size(); ++side) {
             beforeRun();
@@ -313,12 +395,13 @@ int MeasureFolder(const FolderOptions& Options) {
         }
 
     const char* kind = Options.rescan ? "second scan of the run" : "scan";
+    const double files = static_cast<double>(std::max<size_t>(1, names.size()));
     std::printf("%s%s %.3f s, md5sum %.3f s (medians of %d, interleaved)\n", kind,
                 Options.cold ? ", page cache dropped before each run:" : ":", Median(ours),
                 Median(peer), Options.runs);
-    std::printf("read %s from memory, %s from the device, %zu digests remembered; %d device "
-                "reader(s) at the end, %d change(s) after the first choice\n",
-                Megabytes(reading.FromMemory).c_str(), Megabytes(reading.FromDevice).c_str(),
+    std::printf("read %s from the page cache, %s from the device, %zu digests remembered; %d "
+                "device reader(s) at the end, %d change(s) after the first choice\n",
+                Megabytes(reading.FromPageCache).c_str(), Megabytes(reading.FromDevice).c_str(),
                 reading.Remembered, reading.DeviceReaders, reading.ReaderChanges);
     if (Options.plans) {
         const double better = std::min(Median(oneReader), Median(severalReaders));
@@ -326,81 +409,165 @@ int MeasureFolder(const FolderOptions& Options) {
                     Median(oneReader), several.MostReaders, Median(severalReaders),
                     Median(ours) / better);
     }
-    if (!floor.empty())
-        std::printf("reading alone %.3f s; reading alone / md5sum %.3f; scan / reading alone "
-                    "%.2f\n",
-                    Median(floor), Median(floor) / Median(peer), Median(ours) / Median(floor));
-    std::printf("peak memory %.0f MB\n", PeakMemoryMB());
+    if (!calls.empty()) {
+        const auto perFile = [&](double Seconds) { return 1e6 * Seconds / files; };
+        std::printf("system calls alone on %d workers, no digest (the floor): open, fstat, lease, "
+                    "read, lease check, close %.3f s (%.2f us a file); without the read %.3f s; "
+                    "without the lease %.3f s\n",
+                    plan.Workers, Median(calls), perFile(Median(calls)), Median(callsNoRead),
+                    Median(callsNoLease));
+        std::printf("scan %.2f us a file; scan / floor %.2f; floor / md5sum %.3f\n",
+                    perFile(Median(ours)), Median(ours) / Median(calls),
+                    Median(calls) / Median(peer));
+    }
+    const double peak = PeakMemoryMB();
+    std::printf("peak memory %.0f MB: %.0f bytes a file beyond the %.0f MB before the first "
+                "scan\n",
+                peak, (peak - baseMemory) * 1024 * 1024 / files, baseMemory);
     std::printf("ratio %.3f\n", Median(ours) / Median(peer));
+    return 0;
+}
+
+bool IsKind(const std::string& Name) {
+    return std::find(std::begin(kKinds), std::end(kKinds), Name) != std::end(kKinds);
+}
+
+// What the command line asks, all checked before any file is touched.
+struct Command {
+    enum class What { Help, Folder, Make, Generated } what = What::Generated;
+    FolderOptions folder;
+    std::string place;
+    std::string kind;
+};
+
+std::optional<Command> Parse(int Count, char** Arguments) {
+    Command command;
+    std::vector<std::string> arguments(Arguments + 1, Arguments + Count);
+    if (!arguments.empty() && arguments[0] == "--help") {
+        command.what = Command::What::Help;
+        return arguments.size() == 1 ? std::optional<Command>(command) : std::nullopt;
+    }
+    if (!arguments.empty() && arguments[0] == "--folder") {
+        if (arguments.size() < 2 || !fs::is_directory(arguments[1]))
+            return std::nullopt;
+        command.what = Command::What::Folder;
+        command.folder.folder = arguments[1];
+        for (size_t i = 2; i < arguments.size(); ++i) {
+            const std::string& option = arguments[i];
+            if (option == "--cold")
+                command.folder.cold = true;
+            else if (option == "--rescan")
+                command.folder.rescan = true;
+            else if (option == "--plans")
+                command.folder.plans = true;
+            else if (option == "--runs" && i + 1 < arguments.size() &&
+                     std::atoi(arguments[i + 1].c_str()) > 0)
+                command.folder.runs = std::atoi(arguments[++i].c_str());
+            else
+                return std::nullopt;
+        }
+        return command;
+    }
+    size_t next = 0;
+    if (!arguments.empty() && arguments[0] == "--make") {
+        if (arguments.size() < 2 || arguments.size() > 3 || arguments[1].rfind("--", 0) == 0)
+            return std::nullopt;
+        command.what = Command::What::Make;
+        command.place = arguments[1];
+        next = 2;
+    } else {
+        command.place = "/tmp";
+        if (!arguments.empty()) {
+            if (arguments[0].rfind("--", 0) == 0 || !fs::is_directory(arguments[0]))
+                return std::nullopt;
+            command.place = arguments[0];
+            next = 1;
+        }
+    }
+    if (next < arguments.size()) {
+        if (next + 1 != arguments.size() || !IsKind(arguments[next]))
+            return std::nullopt;
+        command.kind = arguments[next];
+    }
+    return command;
+}
+
+int MakeKept(const Command& Asked) {
+    std::vector<std::string> kinds = {"small", "photos"};
+    if (!Asked.kind.empty())
+        kinds = {Asked.kind};
+    for (const std::string& kind : kinds) {
+        if (kind == "empty")
+            continue;
+        const std::string folder = Asked.place + "/" + kind;
+        Make(kind, folder);
+        std::printf("%s made\n", folder.c_str());
+    }
+    return 0;
+}
+
+int MeasureGenerated(const char* Program, const Command& Asked) {
+    const std::string work = Asked.place + "/vostrane-bench";
+    const std::string& only = Asked.kind;
+    if (only.empty()) // in a process of its own, for its own peak memory
+        RunProgram({Program, Asked.place, "empty"});
+    fs::remove_all(work);
+    fs::create_directories(work);
+    std::printf("Generating the folders in %s...\n", work.c_str());
+    std::fflush(stdout);
+    if (only == "empty") {
+        MeasureIdenticalEmptyFiles(work);
+    } else if (only.empty()) {
+        for (const char* kind : {"small", "photos", "licences", "many"})
+            RunProgram({Program, Asked.place, kind});
+    } else {
+        const std::string folder = work + "/" + only;
+        Make(only, folder);
+        if (only == "small") {
+            CompareScan("Scan of 100,000 small files / md5sum", folder, 0.35, 3);
+            CompareThroughTheWindow(Program, folder);
+            MeasureRemoval(folder, work);
+        } else if (only == "photos") {
+            CompareScan("Scan of 2,000 photo-sized files / md5sum", folder, 0.35, 3);
+        } else if (only == "many") {
+            FolderOptions options;
+            options.folder = folder;
+            options.runs = 3;
+            MeasureFolder(options);
+            CompareThroughTheWindow(Program, folder);
+        } else if (only == "licences") {
+            FolderOptions options;
+            options.folder = folder;
+            options.cold = CanDropPageCache();
+            if (!options.cold)
+                std::printf("the page cache cannot be dropped here: warm figures\n");
+            MeasureFolder(options);
+        }
+    }
+    fs::remove_all(only.empty() ? work : work + "/" + only);
+    std::error_code error;
+    fs::remove(work, error); // once empty
     return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    // A longer argument list for the single md5sum process.
-    rlimit stack{256L << 20, 256L << 20};
-    setrlimit(RLIMIT_STACK, &stack);
-    if (argc > 2 && std::string(argv[1]) == "--folder") {
-        FolderOptions options;
-        options.folder = argv[2];
-        for (int i = 3; i < argc; ++i) {
-            const std::string option = argv[i];
-            if (option == "--cold")
-                options.cold = true;
-            else if (option == "--rescan")
-                options.rescan = true;
-            else if (option == "--plans")
-                options.plans = true;
-            else if (option == "--runs" && i + 1 < argc)
-                options.runs = std::max(1, std::atoi(argv[++i]));
-            else {
-                std::fprintf(stderr, "unknown option %s\n", argv[i]);
-                return 2;
-            }
-        }
-        return MeasureFolder(options);
+    const std::optional<Command> command = Parse(argc, argv);
+    if (!command) {
+        std::fprintf(stderr, "%s", kUsage);
+        return 2;
     }
-    if (argc > 2 && std::string(argv[1]) == "--make") {
-        const std::string small = std::string(argv[2]) + "/small";
-        const std::string photos = std::string(argv[2]) + "/photos";
-        mkdir(argv[2], 0755);
-        mkdir(small.c_str(), 0755);
-        mkdir(photos.c_str(), 0755);
-        MakeSmallFiles(small);
-        MakePhotoFiles(photos);
-        sync();
-        std::printf("%s and %s made\n", small.c_str(), photos.c_str());
+    switch (command->what) {
+    case Command::What::Help:
+        std::printf("%s", kUsage);
         return 0;
+    case Command::What::Folder:
+        return MeasureFolder(command->folder);
+    case Command::What::Make:
+        return MakeKept(*command);
+    case Command::What::Generated:
+        break;
     }
-    const std::string parent = argc > 1 ? argv[1] : "/tmp", work = parent + "/vostrane-bench";
-    const std::string only = argc > 2 ? argv[2] : "";
-    if (only.empty()) // in a process of its own, for its own peak memory
-        std::system(("'" + std::string(argv[0]) + "' '" + parent + "' empty").c_str());
-    std::system(("rm -rf '" + work + "'").c_str());
-    mkdir(work.c_str(), 0755);
-    const std::string small = work + "/small", photos = work + "/photos";
-    mkdir(small.c_str(), 0755);
-    mkdir(photos.c_str(), 0755);
-
-    std::printf("Generating the folders in %s...\n", work.c_str());
-    std::fflush(stdout);
-    if (only == "empty") {
-        MeasureIdenticalEmptyFiles(work);
-        std::system(("rm -rf '" + work + "'").c_str());
-        return 0;
-    }
-    if (only.empty() || only == "small") {
-        const std::vector<std::string> smallNames = MakeSmallFiles(small);
-        CompareScan("Scan of 100,000 small files / md5sum", small, smallNames, 1.0, 3);
-        CompareThroughTheWindow(argv[0], small);
-        MeasureRemoval(small, work);
-        std::system(("rm -rf '" + small + "'").c_str());
-    }
-    if (only.empty() || only == "photos") {
-        const std::vector<std::string> photoNames = MakePhotoFiles(photos);
-        CompareScan("Scan of 2,000 photo-sized files / md5sum", photos, photoNames, 0.35, 3);
-    }
-    std::system(("rm -rf '" + work + "'").c_str());
-    return 0;
+    return MeasureGenerated(argv[0], *command);
 }

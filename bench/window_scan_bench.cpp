@@ -1,5 +1,6 @@
 // The whole scan through the real window, offscreen (listing, digests, the numbered lines and the
-// report), against the core's scan of the same folder and one md5sum process over its files.
+// report), against the core's scan of the same folder and md5sum over its files. Each scan is the
+// first of its window: none takes digests from an earlier one.
 //   window_scan_bench DIR
 #include "bench/BenchSupport.h"
 #include "bench/ScanBenchSupport.h"
@@ -15,8 +16,10 @@
 #include <QApplication>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,18 +36,24 @@ public:
     }
 };
 
-double TimeWindowScan(MainWindow& Window) {
+// A scan through a new window, the first of its run; the lines its log holds at the end.
+double TimeWindowScan(const WindowServices& Services, int64_t& LogLines) {
+    MainWindow window(Services);
+    window.show();
+    QCoreApplication::processEvents();
     const double start = Now();
     QEventLoop waiting;
-    QObject::connect(&Window, &MainWindow::PassEnded, &waiting, &QEventLoop::quit);
-    Window.ScanFolder();
+    QObject::connect(&window, &MainWindow::PassEnded, &waiting, &QEventLoop::quit);
+    window.ScanFolder();
     waiting.exec();
-    return Now() - start;
+    const double seconds = Now() - start;
+    LogLines = window.LogPane()->Document().LineCount();
+    return seconds;
 }
 
 double TimeCoreScan(const std::string& Folder) {
     struct Silent : ScanObserver {
-        void Reading(size_t, const std::string&, size_t) override {}
+        void Reading(size_t, const NameList&) override {}
     } silent;
     FolderLister lister;
     StorageProbe storage;
@@ -56,32 +65,42 @@ double TimeCoreScan(const std::string& Folder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
+    if (argc != 2 || std::string(argv[1]).rfind("--", 0) == 0) {
         std::fprintf(stderr, "usage: window_scan_bench DIR\n");
         return 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     const std::string folder = argv[1];
-    const std::vector<std::string> names = PlainFilesOf(folder);
+    const NameList names = PlainFilesOf(folder);
     AnsweringDialogs dialogs;
     dialogs.Folder = folder;
     WindowServices services = WindowServices::Real();
     services.Dialogs = &dialogs;
-    MainWindow window(services);
-    window.show();
+    {
+        // The window's own cost before any scan.
+        MainWindow window(services);
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    const double baseMemory = PeakMemoryMB();
     TimeMd5sum(folder, names); // the page cache holds the files for every measure
     std::vector<double> throughWindow, core, peer;
+    int64_t logLines = 0;
     for (int run = 0; run < 3; ++run) {
         peer.push_back(TimeMd5sum(folder, names));
-        throughWindow.push_back(TimeWindowScan(window));
+        throughWindow.push_back(TimeWindowScan(services, logLines));
         core.push_back(TimeCoreScan(folder));
     }
-    PrintRatio("Scan through the window / md5sum", Median(throughWindow), Median(peer), 1.0);
+    const double files = static_cast<double>(std::max<size_t>(1, names.size()));
+    const double peak = PeakMemoryMB();
+    PrintRatio("Scan through the window / md5sum", Median(throughWindow), Median(peer), 0.40);
     std::printf("%-44s %8.3f s through the window, %8.3f s in the core: the window costs %.1f%%\n",
                 "", Median(throughWindow), Median(core),
                 100 * (Median(throughWindow) - Median(core)) / Median(core));
-    std::printf("%-44s %zu files, %lld log lines, peak memory %.0f MB\n", "", names.size(),
-                static_cast<long long>(window.LogPane()->document().LineCount()), PeakMemoryMB());
+    std::printf("%-44s %zu files, %lld log lines, peak memory %.0f MB: %.0f bytes a file beyond "
+                "the %.0f MB of the window before its scan\n",
+                "", names.size(), static_cast<long long>(logLines), peak,
+                (peak - baseMemory) * 1024 * 1024 / files, baseMemory);
     return 0;
 }

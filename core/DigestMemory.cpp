@@ -1,19 +1,128 @@
 #include "core/DigestMemory.h"
 
-#include <functional>
+#include <algorithm>
 
 namespace {
 
-bool SameTime(const timespec& Left, const timespec& Right) {
-    return Left.tv_sec == Right.tv_sec && Left.tv_nsec == Right.tv_nsec;
+constexpr size_t kKeptPerBlock = 4096;
+constexpr uint32_t kEmptySlot = 0;
+// A file's size and its device's place among those seen share a word: sizes up to 256 TiB, and
+// 65,535 devices.
+constexpr int kSizeBits = 48;
+constexpr uint32_t kForgotten = 0xFFFF; // a device place no file has
+// A time in a word: seconds from 1698 to 2242, then nanoseconds.
+constexpr int kNanosecondBits = 30;
+constexpr int64_t kSecondsOffset = int64_t{1} << 33;
+
+std::optional<uint64_t> PackedTime(const timespec& Time) {
+    if (Time.tv_sec < -kSecondsOffset || Time.tv_sec >= kSecondsOffset || Time.tv_nsec < 0 ||
+        Time.tv_nsec >= (1 << kNanosecondBits))
+        return std::nullopt;
+    return static_cast<uint64_t>(Time.tv_sec + kSecondsOffset) << kNanosecondBits |
+           static_cast<uint64_t>(Time.tv_nsec);
 }
 
 } // namespace
 
-size_t DigestMemory::FileKeyHash::operator()(const FileKey& Key) const {
-    return std::hash<uint64_t>()(static_cast<uint64_t>(Key.inode) * 0x9E3779B97F4A7C15u ^
-                                 static_cast<uint64_t>(Key.device));
-}
+// One kept digest: 48 bytes. A file whose size or times do not fit is not kept, nor recalled.
+struct DigestMemory::Kept {
+    uint64_t inode;
+    uint64_t sizeAndDevice;
+    uint64_t modified;
+    uint64_t changed;
+    Md5Digest digest;
+
+    uint32_t Device() const { return static_cast<uint32_t>(sizeAndDevice >> kSizeBits); }
+    void Forget() { sizeAndDevice |= uint64_t{kForgotten} << kSizeBits; }
+    // The state of a file on the device in place Device, if it fits.
+    static std::optional<Kept> Of(uint32_t Device, ino_t Inode, off_t Size,
+                                  const timespec& Modified, const timespec& Changed) {
+        const std::optional<uint64_t> modified = PackedTime(Modified);
+        const std::optional<uint64_t> changed = PackedTime(Changed);
+        if (!modified || !changed || Size < 0 || Size >= (int64_t{1} << kSizeBits) ||
+            Device >= kForgotten)
+            return std::nullopt;
+        return Kept{Inode,
+                    static_cast<uint64_t>(Size) | uint64_t{Device} << kSizeBits,
+                    *modified,
+                    *changed,
+                    {}};
+    }
+};
+
+// The kept digests in blocks, and open addressing over them by device and inode: each slot holds
+// a place plus one, at most half of them taken.
+class DigestMemory::Table {
+public:
+    bool Empty() const { return m_count == 0; }
+
+    Kept* Find(uint32_t Device, uint64_t Inode) {
+        if (m_slots.empty())
+            return nullptr;
+        for (size_t slot = SlotOf(Device, Inode);; slot = (slot + 1) & (m_slots.size() - 1)) {
+            if (m_slots[slot] == kEmptySlot)
+                return nullptr;
+            Kept& kept = At(m_slots[slot] - 1);
+            if (kept.Device() == Device && kept.inode == Inode)
+                return &kept;
+        }
+    }
+
+    // Room for Count more without a new table in between.
+    void Reserve(size_t Count) {
+        size_t slots = std::max<size_t>(m_slots.size(), 64);
+        while (slots < 2 * (m_count + Count))
+            slots *= 2;
+        if (slots == m_slots.size())
+            return;
+        m_slots.assign(slots, kEmptySlot);
+        for (size_t place = 0; place < m_count; ++place)
+            Place(place);
+    }
+
+    Kept& Add(const Kept& New) {
+        if (m_count % kKeptPerBlock == 0)
+            m_blocks.emplace_back(new Kept[kKeptPerBlock]);
+        const size_t place = m_count++;
+        At(place) = New;
+        Place(place);
+        return At(place);
+    }
+
+    uint32_t DeviceNumber(dev_t Device, bool Add) {
+        const auto known = std::find(m_devices.begin(), m_devices.end(), Device);
+        if (known != m_devices.end())
+            return static_cast<uint32_t>(known - m_devices.begin());
+        if (!Add || m_devices.size() >= kForgotten)
+            return kForgotten;
+        m_devices.push_back(Device);
+        return static_cast<uint32_t>(m_devices.size() - 1);
+    }
+
+private:
+    Kept& At(size_t Place) { return m_blocks[Place / kKeptPerBlock][Place % kKeptPerBlock]; }
+    size_t SlotOf(uint32_t Device, uint64_t Inode) const {
+        return static_cast<size_t>(((Inode ^ (uint64_t{Device} << 40)) * 0x9E3779B97F4A7C15u) >>
+                                   20) &
+               (m_slots.size() - 1);
+    }
+    void Place(size_t Place) {
+        const Kept& kept = At(Place);
+        size_t slot = SlotOf(kept.Device(), kept.inode);
+        while (m_slots[slot] != kEmptySlot)
+            slot = (slot + 1) & (m_slots.size() - 1);
+        m_slots[slot] = static_cast<uint32_t>(Place + 1);
+    }
+
+    std::vector<std::unique_ptr<Kept[]>> m_blocks;
+    size_t m_count = 0;
+    std::vector<uint32_t> m_slots;
+    std::vector<dev_t> m_devices;
+};
+
+DigestMemory::DigestMemory() : m_table(std::make_unique<Table>()) {}
+
+DigestMemory::~DigestMemory() = default;
 
 bool DigestMemory::SettledBefore(const struct stat& Status, const timespec& ReadStart) {
     const timespec& changed = Status.st_ctim;
@@ -23,32 +132,42 @@ bool DigestMemory::SettledBefore(const struct stat& Status, const timespec& Read
 }
 
 DigestMemory::Read DigestMemory::Of(const struct stat& Status, const Md5Digest& Digest) {
-    return {{Status.st_dev, Status.st_ino},
-            {Status.st_size, Status.st_mtim, Status.st_ctim, Digest}};
+    return {Status.st_dev, Status.st_ino, Status.st_size, Status.st_mtim, Status.st_ctim, Digest};
 }
 
 void DigestMemory::Remember(const std::vector<Read>& Digests) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_kept.reserve(m_kept.size() + Digests.size());
-    for (const Read& read : Digests)
-        m_kept[read.key] = read.kept;
+    m_table->Reserve(Digests.size());
+    for (const Read& read : Digests) {
+        std::optional<Kept> kept = Kept::Of(m_table->DeviceNumber(read.device, true), read.inode,
+                                            read.size, read.modified, read.changed);
+        if (!kept)
+            continue;
+        kept->digest = read.digest;
+        if (Kept* known = m_table->Find(kept->Device(), kept->inode))
+            *known = *kept;
+        else
+            m_table->Add(*kept);
+    }
 }
 
 bool DigestMemory::Empty() {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return m_kept.empty();
+    return m_table->Empty();
 }
 
 std::optional<Md5Digest> DigestMemory::Recall(const struct stat& Status) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const auto kept = m_kept.find({Status.st_dev, Status.st_ino});
-    if (kept == m_kept.end())
+    const uint32_t device = m_table->DeviceNumber(Status.st_dev, false);
+    Kept* kept = device == kForgotten ? nullptr : m_table->Find(device, Status.st_ino);
+    if (!kept)
         return std::nullopt;
-    const Kept& was = kept->second;
-    if (was.size != Status.st_size || !SameTime(was.modified, Status.st_mtim) ||
-        !SameTime(was.changed, Status.st_ctim)) {
-        m_kept.erase(kept);
+    const std::optional<Kept> now =
+        Kept::Of(device, Status.st_ino, Status.st_size, Status.st_mtim, Status.st_ctim);
+    if (!now || now->sizeAndDevice != kept->sizeAndDevice || now->modified != kept->modified ||
+        now->changed != kept->changed) {
+        kept->Forget();
         return std::nullopt;
     }
-    return was.digest;
+    return kept->digest;
 }

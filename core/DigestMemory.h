@@ -4,10 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 // The digests of files a scan read earlier in this run, so that a later scan does not read the
@@ -17,19 +18,32 @@
 // that very state. A write moves the change time, which no program can set back; the change time
 // must moreover be a while older than the read, so that a write just after it cannot fall within
 // the same timestamp. Kept in memory only, for the life of its owner; any thread may use it.
+// 48 bytes a file in blocks that never move, found through a table of 32-bit places sized ahead.
 class DigestMemory {
 public:
     // How much older than the start of the read the change time must be.
     static constexpr time_t kSettledSeconds = 2;
 
+    DigestMemory();
+    ~DigestMemory();
+    DigestMemory(const DigestMemory&) = delete;
+    DigestMemory& operator=(const DigestMemory&) = delete;
+
     // Whether a file whose status was Status when opened may be remembered from a read that
     // started at ReadStart (CLOCK_REALTIME).
     static bool SettledBefore(const struct stat& Status, const timespec& ReadStart);
     // The digest of a file read whole in the state Status, unchanged during the read.
-    struct Read;
+    struct Read {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        timespec modified;
+        timespec changed;
+        Md5Digest digest;
+    };
     static Read Of(const struct stat& Status, const Md5Digest& Digest);
-    // Remembers digests of files read, in one go: a scan's workers hand theirs over at their end
-    // rather than take turns file by file.
+    // Remembers digests of files read, several at a time: a scan's workers hand theirs over in
+    // batches rather than take turns file by file.
     void Remember(const std::vector<Read>& Digests);
     // Nothing remembered: a scan need not ask for any file.
     bool Empty();
@@ -37,28 +51,10 @@ public:
     // a file in another state is forgotten.
     std::optional<Md5Digest> Recall(const struct stat& Status);
 
-    struct FileKey {
-        dev_t device;
-        ino_t inode;
-        friend bool operator==(const FileKey& Left, const FileKey& Right) {
-            return Left.device == Right.device && Left.inode == Right.inode;
-        }
-    };
-    struct FileKeyHash {
-        size_t operator()(const FileKey& Key) const;
-    };
-    struct Kept {
-        off_t size;
-        timespec modified;
-        timespec changed;
-        Md5Digest digest;
-    };
-    struct Read {
-        FileKey key;
-        Kept kept;
-    };
-
 private:
+    struct Kept;
+    class Table;
+
     std::mutex m_mutex;
-    std::unordered_map<FileKey, Kept, FileKeyHash> m_kept;
+    std::unique_ptr<Table> m_table;
 };

@@ -1,9 +1,9 @@
 #include "core/GroupWeights.h"
 
-GroupWeights::GroupWeights(const DigestGroups& Groups, std::vector<int64_t> Weights)
+GroupWeights::GroupWeights(const DigestGroups& Groups, std::vector<int32_t> Weights)
     : m_weights(std::move(Weights)), m_beforeInGroup(m_weights.size()) {
     for (int entry = 0; entry < Groups.EntryCount(); ++entry) {
-        const std::vector<int>& group = Groups.GroupOf(entry);
+        const GroupMembers group = Groups.GroupOf(entry);
         if (group.front() != entry)
             continue;
         int64_t total = 0;
@@ -14,7 +14,7 @@ GroupWeights::GroupWeights(const DigestGroups& Groups, std::vector<int64_t> Weig
     }
 }
 
-int64_t GroupWeights::OfFirstMembers(const std::vector<int>& Group, size_t Count) const {
+int64_t GroupWeights::OfFirstMembers(const GroupMembers& Group, size_t Count) const {
     if (Count == 0)
         return 0;
     const int last = Group[Count - 1];

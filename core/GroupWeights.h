@@ -10,13 +10,13 @@
 // its lines.
 class GroupWeights {
 public:
-    GroupWeights(const DigestGroups& Groups, std::vector<int64_t> Weights);
+    GroupWeights(const DigestGroups& Groups, std::vector<int32_t> Weights);
 
     int64_t Of(int Entry) const { return m_weights[Entry]; }
     // Total weight of the first Count members of Group.
-    int64_t OfFirstMembers(const std::vector<int>& Group, size_t Count) const;
+    int64_t OfFirstMembers(const GroupMembers& Group, size_t Count) const;
 
 private:
-    std::vector<int64_t> m_weights;
+    std::vector<int32_t> m_weights;
     std::vector<int64_t> m_beforeInGroup; // of the members of each entry's group before it
 };

@@ -7,8 +7,15 @@
 
 namespace {
 
+__m256i LoadPair(const uint8_t* Low, const uint8_t* High) {
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Low));
+    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(High));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
 struct Avx2Ops {
     using V = __m256i;
+    static constexpr int kLanes = kAvx2Lanes;
     static constexpr bool kBroadcastFromMemory = true;
     static V Add(V x, V y) { return _mm256_add_epi32(x, y); }
     static V Broadcast(uint32_t k) { return _mm256_set1_epi32(static_cast<int>(k)); }
@@ -26,50 +33,35 @@ struct Avx2Ops {
     static V I(V x, V y, V z) {
         return _mm256_xor_si256(y, _mm256_or_si256(x, _mm256_xor_si256(z, _mm256_set1_epi32(-1))));
     }
-};
-
-__m256i LoadPair(const uint8_t* Low, const uint8_t* High) {
-    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Low));
-    const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(High));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-}
-
-// Word w of lane i goes to X[w], element i. Each register pairs lanes i and i + 4 for four words,
-// so only in-lane unpacks are needed and no lane-crossing shuffle.
-void LoadWords(__m256i* X, const uint8_t* const* Block) {
-    for (int group = 0; group < 4; ++group) {
-        const int offset = 16 * group;
-        __m256i r[4];
-        for (int i = 0; i < 4; ++i)
-            r[i] = LoadPair(Block[i] + offset, Block[i + 4] + offset);
-        const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]);
-        const __m256i t1 = _mm256_unpackhi_epi32(r[0], r[1]);
-        const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]);
-        const __m256i t3 = _mm256_unpackhi_epi32(r[2], r[3]);
-        X[4 * group] = _mm256_unpacklo_epi64(t0, t2);
-        X[4 * group + 1] = _mm256_unpackhi_epi64(t0, t2);
-        X[4 * group + 2] = _mm256_unpacklo_epi64(t1, t3);
-        X[4 * group + 3] = _mm256_unpackhi_epi64(t1, t3);
+    static V LoadState(const uint32_t* Words) {
+        return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Words));
     }
-}
+    static void StoreState(uint32_t* Words, V Value) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(Words), Value);
+    }
+    // Each register pairs lanes i and i + 4 for four words, so only in-lane unpacks are needed
+    // and no lane-crossing shuffle.
+    static void LoadWords(V* X, const uint8_t* const* Block) {
+        for (int group = 0; group < 4; ++group) {
+            const int offset = 16 * group;
+            __m256i r[4];
+            for (int i = 0; i < 4; ++i)
+                r[i] = LoadPair(Block[i] + offset, Block[i + 4] + offset);
+            const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]);
+            const __m256i t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+            const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]);
+            const __m256i t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+            X[4 * group] = _mm256_unpacklo_epi64(t0, t2);
+            X[4 * group + 1] = _mm256_unpackhi_epi64(t0, t2);
+            X[4 * group + 2] = _mm256_unpacklo_epi64(t1, t3);
+            X[4 * group + 3] = _mm256_unpackhi_epi64(t1, t3);
+        }
+    }
+};
 
 } // namespace
 
 void Md5LanesAvx2(uint32_t* State, const uint8_t* const* Next, const size_t* Advance,
                   size_t Blocks) {
-    __m256i state[4];
-    for (int w = 0; w < 4; ++w)
-        state[w] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(State + w * kAvx2Lanes));
-    const uint8_t* block[kAvx2Lanes];
-    for (int lane = 0; lane < kAvx2Lanes; ++lane)
-        block[lane] = Next[lane];
-    for (size_t n = 0; n < Blocks; ++n) {
-        __m256i x[16];
-        LoadWords(x, block);
-        md5rounds::Transform<Avx2Ops>(state, x);
-        for (int lane = 0; lane < kAvx2Lanes; ++lane)
-            block[lane] += Advance[lane];
-    }
-    for (int w = 0; w < 4; ++w)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(State + w * kAvx2Lanes), state[w]);
+    md5rounds::TransformLanes<Avx2Ops>(State, Next, Advance, Blocks);
 }

@@ -24,6 +24,7 @@ constexpr int kYXorXOrNotZ = 0x39; // y ^ (x | ~z)
 
 struct Avx512Ops {
     using V = __m512i;
+    static constexpr int kLanes = kAvx512Lanes;
     static constexpr bool kBroadcastFromMemory = true;
     static V Add(V x, V y) { return _mm512_add_epi32(x, y); }
     static V Broadcast(uint32_t k) { return _mm512_set1_epi32(static_cast<int>(k)); }
@@ -32,55 +33,42 @@ struct Avx512Ops {
     static V G(V x, V y, V z) { return _mm512_ternarylogic_epi32(x, y, z, kChooseXOrY); }
     static V H(V x, V y, V z) { return _mm512_ternarylogic_epi32(x, y, z, kParity); }
     static V I(V x, V y, V z) { return _mm512_ternarylogic_epi32(x, y, z, kYXorXOrNotZ); }
+    static V LoadState(const uint32_t* Words) { return _mm512_loadu_si512(Words); }
+    static void StoreState(uint32_t* Words, V Value) { _mm512_storeu_si512(Words, Value); }
+    // A 16 x 16 transpose of 32-bit words.
+    static void LoadWords(V* X, const uint8_t* const* Block) {
+        __m512i r[16], t[16];
+        for (int i = 0; i < 16; ++i)
+            r[i] = _mm512_loadu_si512(Block[i]);
+        // Pairs of lanes interleaved within each 128-bit quarter.
+        for (int i = 0; i < 16; i += 2) {
+            t[i] = _mm512_unpacklo_epi32(r[i], r[i + 1]);
+            t[i + 1] = _mm512_unpackhi_epi32(r[i], r[i + 1]);
+        }
+        // Quarter q of r[4k + m] now holds word 4q + m of lanes 4k .. 4k + 3.
+        for (int k = 0; k < 16; k += 4) {
+            r[k] = _mm512_unpacklo_epi64(t[k], t[k + 2]);
+            r[k + 1] = _mm512_unpackhi_epi64(t[k], t[k + 2]);
+            r[k + 2] = _mm512_unpacklo_epi64(t[k + 1], t[k + 3]);
+            r[k + 3] = _mm512_unpackhi_epi64(t[k + 1], t[k + 3]);
+        }
+        // A 4 x 4 transpose of quarters for each m.
+        for (int m = 0; m < 4; ++m) {
+            const __m512i p0 = _mm512_shuffle_i32x4(r[m], r[4 + m], 0x44);
+            const __m512i p1 = _mm512_shuffle_i32x4(r[m], r[4 + m], 0xEE);
+            const __m512i p2 = _mm512_shuffle_i32x4(r[8 + m], r[12 + m], 0x44);
+            const __m512i p3 = _mm512_shuffle_i32x4(r[8 + m], r[12 + m], 0xEE);
+            X[m] = _mm512_shuffle_i32x4(p0, p2, 0x88);
+            X[4 + m] = _mm512_shuffle_i32x4(p0, p2, 0xDD);
+            X[8 + m] = _mm512_shuffle_i32x4(p1, p3, 0x88);
+            X[12 + m] = _mm512_shuffle_i32x4(p1, p3, 0xDD);
+        }
+    }
 };
-
-// A 16 x 16 transpose of 32-bit words: lane i's block becomes element i of X[0..15].
-void LoadWords(__m512i* X, const uint8_t* const* Block) {
-    __m512i r[16], t[16];
-    for (int i = 0; i < 16; ++i)
-        r[i] = _mm512_loadu_si512(Block[i]);
-    // Pairs of lanes interleaved within each 128-bit quarter.
-    for (int i = 0; i < 16; i += 2) {
-        t[i] = _mm512_unpacklo_epi32(r[i], r[i + 1]);
-        t[i + 1] = _mm512_unpackhi_epi32(r[i], r[i + 1]);
-    }
-    // Quarter q of r[4k + m] now holds word 4q + m of lanes 4k .. 4k + 3.
-    for (int k = 0; k < 16; k += 4) {
-        r[k] = _mm512_unpacklo_epi64(t[k], t[k + 2]);
-        r[k + 1] = _mm512_unpackhi_epi64(t[k], t[k + 2]);
-        r[k + 2] = _mm512_unpacklo_epi64(t[k + 1], t[k + 3]);
-        r[k + 3] = _mm512_unpackhi_epi64(t[k + 1], t[k + 3]);
-    }
-    // A 4 x 4 transpose of quarters for each m.
-    for (int m = 0; m < 4; ++m) {
-        const __m512i p0 = _mm512_shuffle_i32x4(r[m], r[4 + m], 0x44);
-        const __m512i p1 = _mm512_shuffle_i32x4(r[m], r[4 + m], 0xEE);
-        const __m512i p2 = _mm512_shuffle_i32x4(r[8 + m], r[12 + m], 0x44);
-        const __m512i p3 = _mm512_shuffle_i32x4(r[8 + m], r[12 + m], 0xEE);
-        X[m] = _mm512_shuffle_i32x4(p0, p2, 0x88);
-        X[4 + m] = _mm512_shuffle_i32x4(p0, p2, 0xDD);
-        X[8 + m] = _mm512_shuffle_i32x4(p1, p3, 0x88);
-        X[12 + m] = _mm512_shuffle_i32x4(p1, p3, 0xDD);
-    }
-}
 
 } // namespace
 
 void Md5LanesAvx512(uint32_t* State, const uint8_t* const* Next, const size_t* Advance,
                     size_t Blocks) {
-    __m512i state[4];
-    for (int w = 0; w < 4; ++w)
-        state[w] = _mm512_loadu_si512(State + w * kAvx512Lanes);
-    const uint8_t* block[kAvx512Lanes];
-    for (int lane = 0; lane < kAvx512Lanes; ++lane)
-        block[lane] = Next[lane];
-    for (size_t n = 0; n < Blocks; ++n) {
-        __m512i x[16];
-        LoadWords(x, block);
-        md5rounds::Transform<Avx512Ops>(state, x);
-        for (int lane = 0; lane < kAvx512Lanes; ++lane)
-            block[lane] += Advance[lane];
-    }
-    for (int w = 0; w < 4; ++w)
-        _mm512_storeu_si512(State + w * kAvx512Lanes, state[w]);
+    md5rounds::TransformLanes<Avx512Ops>(State, Next, Advance, Blocks);
 }

@@ -9,6 +9,7 @@ using Words = uint32_t __attribute__((vector_size(16)));
 
 struct PortableOps {
     using V = Words;
+    static constexpr int kLanes = kPortableLanes;
     static constexpr bool kBroadcastFromMemory = true;
     static V Add(V x, V y) { return x + y; }
     static V Broadcast(uint32_t k) { return V{k, k, k, k}; }
@@ -17,29 +18,21 @@ struct PortableOps {
     static V G(V x, V y, V z) { return (x & z) | (y & ~z); }
     static V H(V x, V y, V z) { return x ^ y ^ z; }
     static V I(V x, V y, V z) { return y ^ (x | ~z); }
+    static V LoadState(const uint32_t* Words) { return V{Words[0], Words[1], Words[2], Words[3]}; }
+    static void StoreState(uint32_t* Words, V Value) {
+        for (int lane = 0; lane < kLanes; ++lane)
+            Words[lane] = Value[lane];
+    }
+    static void LoadWords(V* X, const uint8_t* const* Block) {
+        for (int w = 0; w < 16; ++w)
+            for (int lane = 0; lane < kLanes; ++lane)
+                X[w][lane] = md5::LoadLittleEndian32(Block[lane] + 4 * w);
+    }
 };
 
 } // namespace
 
 void Md5LanesPortable(uint32_t* State, const uint8_t* const* Next, const size_t* Advance,
                       size_t Blocks) {
-    Words state[4];
-    for (int w = 0; w < 4; ++w)
-        for (int lane = 0; lane < kPortableLanes; ++lane)
-            state[w][lane] = State[w * kPortableLanes + lane];
-    const uint8_t* block[kPortableLanes];
-    for (int lane = 0; lane < kPortableLanes; ++lane)
-        block[lane] = Next[lane];
-    for (size_t n = 0; n < Blocks; ++n) {
-        Words x[16];
-        for (int w = 0; w < 16; ++w)
-            for (int lane = 0; lane < kPortableLanes; ++lane)
-                x[w][lane] = md5::LoadLittleEndian32(block[lane] + 4 * w);
-        md5rounds::Transform<PortableOps>(state, x);
-        for (int lane = 0; lane < kPortableLanes; ++lane)
-            block[lane] += Advance[lane];
-    }
-    for (int w = 0; w < 4; ++w)
-        for (int lane = 0; lane < kPortableLanes; ++lane)
-            State[w * kPortableLanes + lane] = state[w][lane];
+    md5rounds::TransformLanes<PortableOps>(State, Next, Advance, Blocks);
 }

@@ -56,6 +56,29 @@ template <class Ops> inline void Transform(typename Ops::V (&State)[4], const ty
         State[i] = Ops::Add(State[i], R[i]);
 }
 
+// The lane kernels' loop (Md5LaneKernels.h): Ops also gives kLanes, LoadState and StoreState for
+// one state word of every lane, and LoadWords, which puts word w of lane i's block into X[w],
+// element i.
+template <class Ops>
+inline void TransformLanes(uint32_t* State, const uint8_t* const* Next, const size_t* Advance,
+                           size_t Blocks) {
+    typename Ops::V state[4];
+    for (int w = 0; w < 4; ++w)
+        state[w] = Ops::LoadState(State + w * Ops::kLanes);
+    const uint8_t* block[Ops::kLanes];
+    for (int lane = 0; lane < Ops::kLanes; ++lane)
+        block[lane] = Next[lane];
+    for (size_t n = 0; n < Blocks; ++n) {
+        typename Ops::V x[16];
+        Ops::LoadWords(x, block);
+        Transform<Ops>(state, x);
+        for (int lane = 0; lane < Ops::kLanes; ++lane)
+            block[lane] += Advance[lane];
+    }
+    for (int w = 0; w < 4; ++w)
+        Ops::StoreState(State + w * Ops::kLanes, state[w]);
+}
+
 } // namespace md5rounds
 
 } // namespace

@@ -163,7 +163,7 @@ int64_t ReadOnlyFile::ReadAt(void* Buffer, int64_t Count, int64_t Offset) const 
     return got;
 }
 
-int64_t ReadOnlyFile::ReadDirectFromMemory(void* Buffer, int64_t Count) {
+int64_t ReadOnlyFile::ReadDirectFromPageCache(void* Buffer, int64_t Count) {
     if (Count <= 0)
         return 0;
     iovec part{Buffer, static_cast<size_t>(Count)};
@@ -173,7 +173,7 @@ int64_t ReadOnlyFile::ReadDirectFromMemory(void* Buffer, int64_t Count) {
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         if (errno == EAGAIN)
-            return kNotInMemory;
+            return kNotCached;
         if (errno == EOPNOTSUPP)
             return kCannotTell;
         throw FileReadError(m_path, errno);

@@ -30,12 +30,12 @@ public:
     // Reads up to Count bytes at the position straight into Buffer, past the file's own
     // buffer: one system call for callers that read in large blocks of their own.
     int64_t ReadDirect(void* Buffer, int64_t Count);
-    // As ReadDirect, but takes only what memory holds and never waits for the device: the bytes
-    // read (fewer than Count when only a first part is in memory, 0 at the end of the data),
-    // kNotInMemory when the first byte is not, or kCannotTell when the file system does not say
+    // As ReadDirect, but takes only what the page cache holds and never waits for the device: the
+    // bytes read (fewer than Count when only a first part is cached, 0 at the end of the data),
+    // kNotCached when the first byte is not, or kCannotTell when the file system does not say
     // (it refuses such reads). The kernel may start reading what it lacks in the background.
-    int64_t ReadDirectFromMemory(void* Buffer, int64_t Count);
-    static constexpr int64_t kNotInMemory = -1;
+    int64_t ReadDirectFromPageCache(void* Buffer, int64_t Count);
+    static constexpr int64_t kNotCached = -1;
     static constexpr int64_t kCannotTell = -2;
     // Reads up to Count bytes at Offset, leaving the position as it is; any thread may call it
     // while the stream is open, one call at a time.

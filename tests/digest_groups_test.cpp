@@ -1,5 +1,6 @@
 #include "core/DigestGroups.h"
 #include "core/GroupWeights.h"
+#include "tests/support/MadeScan.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ TEST(DigestGroups, EachEntrySeesItsWholeGroupInListingOrder) {
     const std::vector<std::vector<int>> expected = {{0, 2, 4}, {1, 5},    {0, 2, 4},
                                                     {3},       {0, 2, 4}, {1, 5}};
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(groups.GroupOf(i), expected[i]) << i;
+        EXPECT_EQ(MembersOf(groups.GroupOf(i)), expected[i]) << i;
 }
 
 TEST(GroupWeights, LeadingMembersOfAGroupAreSummedAtOnce) {
@@ -31,7 +32,7 @@ TEST(GroupWeights, LeadingMembersOfAGroupAreSummedAtOnce) {
         digests.push_back(DigestMarked(mark));
     const DigestGroups groups(digests);
     const GroupWeights weights(groups, {1, 10, 100, 1000});
-    const std::vector<int>& xs = groups.GroupOf(0);
+    const GroupMembers xs = groups.GroupOf(0);
     EXPECT_EQ(weights.OfFirstMembers(xs, 0), 0);
     EXPECT_EQ(weights.OfFirstMembers(xs, 2), 101);
     EXPECT_EQ(weights.OfFirstMembers(xs, 3), 1101);

@@ -69,6 +69,30 @@ TEST(DigestMemory, GivesBackOnlyForTheSameFileInTheSameState) {
     }
 }
 
+TEST(DigestMemory, AFileWhoseStateDoesNotFitItsWordsIsNotKept) {
+    // Sizes up to 256 TiB, times from 1698 to 2242 fit; beyond, the file is read again.
+    struct Case {
+        const char* what;
+        std::function<void(struct stat&)> change;
+        bool kept;
+    } cases[] = {
+        {"as files are", [](struct stat&) {}, true},
+        {"modified in 1700", [](struct stat& s) { s.st_mtim.tv_sec = -8500000000; }, true},
+        {"modified in 2200", [](struct stat& s) { s.st_mtim.tv_sec = 7300000000; }, true},
+        {"modified in 1600", [](struct stat& s) { s.st_mtim.tv_sec = -11700000000; }, false},
+        {"changed in 3000", [](struct stat& s) { s.st_ctim.tv_sec = 32500000000; }, false},
+        {"of 255 TiB", [](struct stat& s) { s.st_size = 255LL << 40; }, true},
+        {"of 256 TiB", [](struct stat& s) { s.st_size = 256LL << 40; }, false},
+    };
+    for (const Case& c : cases) {
+        struct stat status = StatusOf(1, 2, 3, 100, 1000);
+        c.change(status);
+        DigestMemory memory;
+        memory.Remember({DigestMemory::Of(status, DigestOfBytes("abc"))});
+        EXPECT_EQ(memory.Recall(status).has_value(), c.kept) << c.what;
+    }
+}
+
 TEST(DigestMemory, RememberingAgainReplacesWhatTheFileHadBefore) {
     DigestMemory memory;
     struct stat before = StatusOf(1, 2, 3, 100, 1000);

@@ -1,6 +1,8 @@
 #include "tests/support/MadeScan.h"
 #include "tests/support/QtPrinters.h"
 #include "ui/lines/DigestReport.h"
+#include "ui/lines/DisplayText.h"
+#include "ui/lines/ReadingLines.h"
 #include "ui/lines/RemovalLog.h"
 #include "ui/lines/ShownNames.h"
 #include "ui/textpane/AppendedLines.h"
@@ -79,10 +81,47 @@ const Entries kCases[] = {
     {{"bad\xE9", "D0"}, {"", "D0"}, {"A", "D3"}, {"b.jpg", "D0"}, {"été.png", "D3"}},
 };
 
+// Forty entries in groups of one to four: the report keeps where only some blocks start.
+Entries ManyEntries(std::map<std::string, QString>& Shown) {
+    Entries entries;
+    const std::string odd[] = {"bad\xE9", "\xF0\x9F\x93\xB7", "été", ""};
+    for (int i = 0; i < 40; ++i) {
+        const std::string name =
+            std::string(static_cast<size_t>(i % 7), 'n') + odd[i % 4] + std::to_string(i);
+        entries.emplace_back(name, "D" + std::to_string(i % 13 < 4 ? i % 13 : i));
+    }
+    for (const auto& [name, content] : entries)
+        Shown[name] = DisplayText(name);
+    return entries;
+}
+
 TEST(DigestReport, EveryLineAndLengthMatchesTheWrittenOutReport) {
     for (const Entries& entries : kCases) {
         const DigestReport report(Shown(entries));
         ExpectSameLines(report, ReportLines(entries, kShown), entries.front().first.c_str());
+    }
+    std::map<std::string, QString> shown;
+    const Entries many = ManyEntries(shown);
+    const DigestReport report(Shown(many));
+    ExpectSameLines(report, ReportLines(many, shown), "forty entries");
+}
+
+TEST(ReadingLines, NumberedLinesFollowTheNamesAsTheScanAppendsThem) {
+    std::map<std::string, QString> shown;
+    const Entries many = ManyEntries(shown);
+    NameList names;
+    const ReadingLines lines(names);
+    QStringList expected;
+    ExpectSameLines(lines, expected, "no name yet");
+    // Asked after each of a few names, then after many at once, as the window asks.
+    for (const int upTo : {1, 2, 3, 20, 40}) {
+        while (expected.size() < upTo) {
+            const std::string& name = many[static_cast<size_t>(expected.size())].first;
+            names.Append(name);
+            expected << QString::number(expected.size() + 1) + QStringLiteral(" Lecture de ") +
+                            shown.at(name);
+        }
+        ExpectSameLines(lines, expected, "as the scan goes");
     }
 }
 

@@ -28,10 +28,7 @@ Device Steady(double One, double Several) {
 // Reads Total bytes in reads of 1 MiB, as many at once as the choice says, each batch taking
 // what the device gives that number. Returns the number of readers after each MiB.
 struct Drive {
-    // Files wait for the device from the start.
-    Drive(ReaderChoice& Choice, const Device& Model) : choice(Choice), device(Model) {
-        choice.Wanted(0);
-    }
+    Drive(ReaderChoice& Choice, const Device& Model) : choice(Choice), device(Model) {}
 
     ReaderChoice& choice;
     const Device& device;
@@ -41,11 +38,13 @@ struct Drive {
 
     double Rate(int Count) const { return Count == 1 ? device.one(done) : device.several(done); }
 
+    // Files of Total bytes in all wait for the device from now on.
     void Read(int64_t Total) {
+        choice.Wanted(now, Total - done);
         while (done < Total) {
             const int count = choice.Readers();
             const double rate = Rate(count);
-            std::vector<int> started;
+            std::vector<ReaderChoice::Token> started;
             for (int read = 0; read < count; ++read)
                 started.push_back(choice.ReadStarts());
             now += count * kMiB / rate;
@@ -62,10 +61,11 @@ struct Drive {
     void ReadOneHead(int64_t Total) {
         struct Read {
             double end;
-            int started;
+            ReaderChoice::Token started;
         };
         std::vector<Read> queued; // in the order the head serves them
         double headFree = now;
+        choice.Wanted(now, Total - done);
         while (done < Total) {
             while (static_cast<int>(queued.size()) < choice.Readers()) {
                 headFree = std::max(headFree, now) + kMiB / Rate(choice.Readers());
@@ -173,6 +173,22 @@ TEST(ReaderChoice, TheSlowReadsOfOneNumberAreNotTimedAsTheOthers) {
         drive.ReadOneHead(512 * kMiB);
         EXPECT_EQ(choice.Readers(), 1) << startWithOne;
     }
+}
+
+TEST(ReaderChoice, TooLittleToDecideIsReadAtOnceUntilMoreComes) {
+    // A small folder on a disk with one head that says it spins: read with the most at once, no
+    // trial of one reader, though one would be faster.
+    ReaderChoice choice(1, 4, true);
+    const Device device = Steady(120e6, 30e6);
+    Drive drive(choice, device);
+    const int64_t small = ReaderChoice::kBytesToDecide - kMiB;
+    drive.Read(small);
+    EXPECT_EQ(drive.SettledFrom(0), 4);
+    // More files come: once enough bytes wait, the trials start, the plan's guess first.
+    drive.Read(small + kGiB);
+    EXPECT_EQ(drive.readers[static_cast<size_t>(small / kMiB) + 1], 1);
+    EXPECT_EQ(choice.Readers(), 1);
+    EXPECT_EQ(choice.Changes(), 0);
 }
 
 TEST(ReaderChoice, ASingleNumberIsNeverTried) {

@@ -10,6 +10,7 @@
 
 #include "tests/support/FuseMount.h"
 #include "tests/support/HookedFolder.h"
+#include "tests/support/MadeScan.h"
 #include "tests/support/OutcomePrinter.h"
 #include "tests/support/SortedLister.h"
 #include "tests/support/TempFolder.h"
@@ -355,7 +356,7 @@ TEST_P(Recovery, TheScanPutsBackWhatAnInterruptedPassLeftAndListsIt) {
     std::vector<std::string> visible;
     for (const auto& [name, content] : tested.expectedFiles)
         visible.push_back(name);
-    EXPECT_EQ(result.Names, visible);
+    EXPECT_EQ(NamesOf(result.Names), visible);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -3,11 +3,13 @@
 #include "core/DigestMemory.h"
 #include "core/scan/FileDigest.h"
 #include "core/scan/FolderScan.h"
+#include "core/scan/ReadPolicy.h"
 #include "core/scan/ScanObserver.h"
 #include "core/scan/ScanPipeline.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileErrors.h"
 
+#include "tests/support/MadeScan.h"
 #include "tests/support/SortedLister.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WriterProcess.h"
@@ -95,7 +97,7 @@ std::vector<ScanPlan> Plans() {
 std::string Describe(const ScanPlan& Plan) {
     return std::to_string(Plan.Workers) + "x" + std::to_string(Plan.LanesPerWorker) + " " +
            LaneKindName(Plan.Kind) + " readers " + std::to_string(Plan.FewestReaders) + "-" +
-           std::to_string(Plan.MostReaders) + (Plan.FilesInMemory ? " in memory" : "");
+           std::to_string(Plan.MostReaders) + (Plan.FilesAlwaysCached ? " in memory" : "");
 }
 
 TEST(ScanPipeline, EveryPlanGivesTheOneFileDigestsInListingOrder) {
@@ -271,13 +273,13 @@ TEST(ScanPlan, FilesOnAFileSystemInMemoryAreReadWithoutAsking) {
         const OpenFolder folder(c.folder);
         if (folder.Fd() < 0)
             continue;
-        EXPECT_EQ(PlanScan(folder.Fd(), probe).FilesInMemory, c.inMemory) << c.folder;
+        EXPECT_EQ(PlanScan(folder.Fd(), probe).FilesAlwaysCached, c.inMemory) << c.folder;
     }
     const TempFolder temporary;
     struct statfs status {};
     ASSERT_EQ(statfs(temporary.Path().c_str(), &status), 0);
     if (status.f_type != 0x01021994) { // tmpfs
-        EXPECT_FALSE(PlanScan(OpenFolder(temporary.Path()).Fd(), probe).FilesInMemory);
+        EXPECT_FALSE(PlanScan(OpenFolder(temporary.Path()).Fd(), probe).FilesAlwaysCached);
     }
 }
 
@@ -285,10 +287,10 @@ TEST(ScanPlan, FilesOnAFileSystemInMemoryAreReadWithoutAsking) {
 struct RecordedReading : ScanObserver {
     std::vector<std::string> names;
     std::vector<size_t> indices;
-    void Reading(size_t Index, const std::string& Name, size_t Listed) override {
+    void Reading(size_t Index, const NameList& Names) override {
         indices.push_back(Index);
-        names.push_back(Name);
-        EXPECT_GT(Listed, Index);
+        EXPECT_EQ(Names.size(), Index + 1);
+        names.emplace_back(Names.View(Index));
     }
 };
 
@@ -303,12 +305,12 @@ TEST(FolderScan, ResultHoldsNamesDigestsGroupsAndTheFolderListed) {
     const ScanResult result = FolderScan(listing, storage).Run(folder.Path(), observer);
     ASSERT_TRUE(result.Complete());
     EXPECT_EQ(result.Folder, folder.Path());
-    EXPECT_EQ(result.Names, (std::vector<std::string>{"A", "B", "C"}));
-    EXPECT_EQ(observer.names, result.Names);
+    EXPECT_EQ(NamesOf(result.Names), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(observer.names, NamesOf(result.Names));
     EXPECT_EQ(observer.indices, (std::vector<size_t>{0, 1, 2}));
     ASSERT_EQ(result.Digests.size(), 3u);
     EXPECT_EQ(DigestText(result.Digests[1]), DigestOf(folder / "B"));
-    EXPECT_EQ(result.Groups.GroupOf(2), (std::vector<int>{0, 2}));
+    EXPECT_EQ(MembersOf(result.Groups.GroupOf(2)), (std::vector<int>{0, 2}));
     struct stat status {};
     ASSERT_EQ(stat(folder.Path().c_str(), &status), 0);
     EXPECT_EQ(result.Identity.Error, 0);
@@ -329,7 +331,7 @@ TEST(FolderScan, StopsAtAFileThatCannotBeReadWithThePartialResult) {
     RecordedReading observer;
     const ScanResult result = FolderScan(listing, storage).Run(folder.Path(), observer);
     ASSERT_FALSE(result.Complete());
-    EXPECT_EQ(result.Names, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(NamesOf(result.Names), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(result.Digests.size(), 1u);
     EXPECT_THROW(std::rethrow_exception(result.Failure), FileOpenError);
 }
@@ -361,7 +363,7 @@ TEST(FolderScan, AFolderSwappedWhileTheScanStartsGivesOneFoldersIdentityAndFiles
         EXPECT_EQ(result.Names.size(), 20u);
         const char expected = result.Identity.Inode == xFolder.st_ino ? 'x' : 'y';
         xs += expected == 'x' ? 1 : 0;
-        for (const std::string& name : result.Names)
+        for (const std::string& name : NamesOf(result.Names))
             mixed += name[0] != expected ? 1 : 0;
     }
     kill(swapper, SIGKILL);

@@ -3,7 +3,7 @@
 #include "core/DigestMemory.h"
 #include "core/scan/FileDigest.h"
 #include "core/scan/FolderScan.h"
-#include "core/scan/LaneWorker.h"
+#include "core/scan/ReadPolicy.h"
 #include "core/scan/ScanObserver.h"
 #include "core/scan/ScanPipeline.h"
 #include "platform/ErrorCodes.h"
@@ -57,7 +57,7 @@ bool Evict(const std::string& Path, off_t Offset = 0) {
 }
 
 struct Silent : ScanObserver {
-    void Reading(size_t, const std::string&, size_t) override {}
+    void Reading(size_t, const NameList&) override {}
 };
 
 struct StorageAsItIs : StorageProbe {};
@@ -162,9 +162,9 @@ TEST(ScanReads, FilesOutOfThePageCacheComeFromTheDeviceReadersWithTheSameDigests
         // A file that is only partly in memory is read whole by the device readers. A small
         // file's first read asks memory and starts reading it from the disk when it is not
         // there; where the disk answers at once, that read already finds it in memory.
-        EXPECT_EQ(reading.FromDevice + reading.FromMemory, evicted + cached) << what;
+        EXPECT_EQ(reading.FromDevice + reading.FromPageCache, evicted + cached) << what;
         EXPECT_GE(reading.FromDevice, evicted - evictedSmall) << what;
-        EXPECT_GE(reading.FromMemory, cached) << what;
+        EXPECT_GE(reading.FromPageCache, cached) << what;
         EXPECT_EQ(reading.Remembered, 0u) << what;
     }
 }
@@ -195,7 +195,7 @@ TEST(ScanReads, AFileTheDeviceCannotReadStopsTheScanAtItsPlace) {
 
     const ScanResult scan = ScanOf(folder.Path());
     ASSERT_FALSE(scan.Complete());
-    EXPECT_EQ(scan.Names, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(NamesOf(scan.Names), (std::vector<std::string>{"a", "b"}));
     ASSERT_EQ(scan.Digests.size(), 1u);
     EXPECT_EQ(DigestText(scan.Digests[0]), DigestText(DigestOfFile(folder.mountPoint / "a")));
     try {
@@ -247,7 +247,7 @@ TEST(ScanReads, ASpinningDiskIsReadByOneReaderAndWhatItsCacheHoldsIsNotQueued) {
     const ScanPlan plan = PlanScan(folderFd, storage);
     close(folderFd);
     ASSERT_FALSE(plan.StartWithFewest);
-    ASSERT_FALSE(plan.FilesInMemory);
+    ASSERT_FALSE(plan.FilesAlwaysCached);
 
     const auto start = std::chrono::steady_clock::now();
     const ScanResult first = ScanOf(folder.Path());
@@ -267,14 +267,14 @@ TEST(ScanReads, ASpinningDiskIsReadByOneReaderAndWhatItsCacheHoldsIsNotQueued) {
         const auto secondStart = std::chrono::steady_clock::now();
         again.push_back(ScanOf(folder.Path()));
         secondTime = std::chrono::steady_clock::now() - secondStart;
-        if (again.back().Reading.FromMemory >= cachedBefore)
+        if (again.back().Reading.FromPageCache >= cachedBefore)
             break;
     }
     const ScanResult& second = again.back();
     if (cachedBefore == 0)
         GTEST_SKIP() << "this machine kept none of the file system's cache between scans";
-    EXPECT_GE(second.Reading.FromMemory, cachedBefore);
-    EXPECT_EQ(second.Reading.FromMemory + second.Reading.FromDevice, bytes);
+    EXPECT_GE(second.Reading.FromPageCache, cachedBefore);
+    EXPECT_EQ(second.Reading.FromPageCache + second.Reading.FromDevice, bytes);
 
     // The choice shows only where the disk, not the digest, sets the pace: where digesting the
     // bytes from memory takes a third of the first scan or more (a sanitizer's build), both
@@ -425,7 +425,7 @@ TEST(ScanMemory, ARescanStillStopsAtAFileHeldOpenForWriting) {
     ASSERT_EQ(writer.WaitForOpen(), 0);
     const ScanResult rescan = ScanOf(folder.Path(), &memory);
     ASSERT_FALSE(rescan.Complete());
-    EXPECT_EQ(rescan.Names, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(NamesOf(rescan.Names), (std::vector<std::string>{"a", "b"}));
     try {
         std::rethrow_exception(rescan.Failure);
     } catch (const FileOpenError& error) {

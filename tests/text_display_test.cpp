@@ -94,8 +94,11 @@ TEST(DisplayText, EveryNameIsOneLineAndDistinctNamesLookDistinct) {
         {"wj\xE2\x81\xA0 bom\xEF\xBB\xBF", QStringLiteral("wj\\xE2\\x81\\xA0 bom\\xEF\\xBB\\xBF")},
         {"dash\xE2\x80\x90\xE2\x80\xB0", QString::fromUtf8("dash\xE2\x80\x90\xE2\x80\xB0")},
     };
-    for (const auto& [bytes, shown] : cases)
+    for (const auto& [bytes, shown] : cases) {
         EXPECT_EQ(DisplayText(bytes), shown) << bytes;
+        // The logs measure names without making them.
+        EXPECT_EQ(DisplayLength(bytes), shown.size()) << bytes;
+    }
 }
 
 } // namespace

@@ -26,11 +26,12 @@ std::vector<LinkTargets::Identity> LinkTargets::Targets(int FolderFd, const std:
     return targets;
 }
 
-LinkTargets::LinkTargets(int FolderFd, const std::vector<std::string>& Names)
-    : m_folderFd(FolderFd) {
-    for (const std::string& name : Names)
+LinkTargets::LinkTargets(int FolderFd, const NameList& Names) : m_folderFd(FolderFd) {
+    for (size_t index = 0; index < Names.size(); ++index) {
+        const std::string name = Names[index];
         for (const Identity& target : Targets(FolderFd, name))
             m_linkOf.emplace(target, name);
+    }
 }
 
 std::string LinkTargets::LinkTo(const std::string& Name, const struct stat& Entry) const {

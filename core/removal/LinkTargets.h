@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/NameList.h"
+
 #include <sys/stat.h>
 
 #include <map>
@@ -13,7 +15,7 @@ class LinkTargets {
 public:
     LinkTargets() = default;
     // Looks, in the folder open as FolderFd, at each of Names that is a symbolic link now.
-    LinkTargets(int FolderFd, const std::vector<std::string>& Names);
+    LinkTargets(int FolderFd, const NameList& Names);
 
     // The listed link, other than the entry itself, that leads to the entry whose own status
     // (links not followed) is Entry, directly or at the end of its chain, now; empty when none.

@@ -22,7 +22,7 @@ RemovalOrder::RemovalOrder(const DigestGroups& Groups) : m_groups(Groups) {
 
 RemovalOrder::Attempt RemovalOrder::At(int64_t Index) const {
     const int entry = EntryHolding(m_firstAttempt, Index);
-    const std::vector<int>& group = m_groups.GroupOf(entry);
+    const GroupMembers group = m_groups.GroupOf(entry);
     return {group[static_cast<size_t>(Index - m_firstAttempt[entry]) + 1], group.front()};
 }
 
@@ -32,7 +32,7 @@ RemovalOrder::CopyWeights::CopyWeights(const RemovalOrder& Order, const GroupWei
     m_beforeEntry.reserve(static_cast<size_t>(entries) + 1);
     m_beforeEntry.push_back(0);
     for (int entry = 0; entry < entries; ++entry) {
-        const std::vector<int>& group = Order.m_groups.GroupOf(entry);
+        const GroupMembers group = Order.m_groups.GroupOf(entry);
         m_beforeEntry.push_back(m_beforeEntry.back() + Weights.OfFirstMembers(group, group.size()) -
                                 Weights.Of(group.front()));
     }
@@ -42,7 +42,7 @@ int64_t RemovalOrder::CopyWeights::Before(int64_t Count) const {
     if (Count >= m_order.Count())
         return m_beforeEntry.back();
     const int entry = EntryHolding(m_order.m_firstAttempt, Count);
-    const std::vector<int>& group = m_order.m_groups.GroupOf(entry);
+    const GroupMembers group = m_order.m_groups.GroupOf(entry);
     const int64_t made = Count - m_order.m_firstAttempt[entry]; // on this entry's group
     return m_beforeEntry[entry] + m_weights.OfFirstMembers(group, static_cast<size_t>(made) + 1) -
            m_weights.Of(group.front());

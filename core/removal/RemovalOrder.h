@@ -46,7 +46,7 @@ private:
 template <class Visitor> void RemovalOrder::ForEach(Visitor&& Visit) const {
     int64_t index = 0;
     for (int entry = 0; entry < m_groups.EntryCount(); ++entry) {
-        const std::vector<int>& group = m_groups.GroupOf(entry);
+        const GroupMembers group = m_groups.GroupOf(entry);
         for (size_t member = 1; member < group.size(); ++member)
             Visit(index++, Attempt{group[member], group.front()});
     }

@@ -7,9 +7,6 @@
 
 namespace {
 
-// Chunks of one file waiting to be digested before its next is read: a lane that digests more
-// slowly than the device reads lets the readers go on to the next files.
-constexpr int kChunksAhead = 4;
 // Buffers for every lane of every worker together: a couple each.
 constexpr size_t kBuffers = 64;
 
@@ -47,14 +44,15 @@ DeviceReads::DeviceReads(int FewestReaders, int MostReaders, bool StartWithFewes
 
 void DeviceReads::Queue(DeviceFile File) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    // Made and touched at the first need, so that no read is timed with their page faults;
-    // in one block, which goes back to the system with the scan.
+    // Made at the first need, in one block, which goes back to the system with the scan. Left
+    // untouched: a small folder pays only for the pages its reads fill, and the reads before any
+    // trial of the readers (ReaderChoice::kBytesToDecide) fill those the trials use.
     if (!m_buffers) {
-        m_buffers.reset(new unsigned char[kBuffers * kDeviceChunk]());
+        m_buffers.reset(new unsigned char[kBuffers * kDeviceChunk]);
         for (size_t buffer = 0; buffer < kBuffers; ++buffer)
             m_free.push_back(m_buffers.get() + buffer * kDeviceChunk);
     }
-    m_choice.Wanted(Now());
+    m_choice.Wanted(Now(), File.Size - File.Offset);
     const size_t index = File.Index;
     m_files.emplace(index, Queued{std::move(File)});
     m_wake.notify_all();
@@ -71,7 +69,7 @@ void DeviceReads::GiveBack(size_t Index, unsigned char* Buffer) {
 
 DeviceReads::Queued* DeviceReads::NextFile() {
     for (auto& [index, queued] : m_files)
-        if (!queued.beingRead && queued.waiting < kChunksAhead)
+        if (ReaderMayTake(queued.beingRead, queued.waiting))
             return &queued;
     return nullptr;
 }
@@ -97,7 +95,7 @@ void DeviceReads::RunReader() {
         next->beingRead = true;
         ++m_reading;
         const DeviceFile& file = next->file;
-        const int started = m_choice.ReadStarts();
+        const ReaderChoice::Token started = m_choice.ReadStarts();
         lock.unlock();
 
         int64_t got = 0;

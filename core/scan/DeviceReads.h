@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/scan/ReadPolicy.h"
 #include "core/scan/ReaderChoice.h"
 
 #include <atomic>
@@ -14,10 +15,6 @@
 #include <vector>
 
 class ReadOnlyFile;
-
-// The size of each read the device readers make: large enough that one reader keeps a spinning
-// head moving forward, small enough that every lane may hold a couple at once.
-constexpr int64_t kDeviceChunk = 1 << 20;
 
 // A piece of a file read from the device for a lane.
 struct DeviceChunk {
@@ -54,10 +51,8 @@ struct DeviceFile {
 };
 
 // The device readers of one scan. Each takes the next chunk of the first file in listing order
-// that no reader is reading and that has only a few chunks waiting to be digested: one reader
-// moves forward through one file after the other, several share the first files. How many read
-// at once, ReaderChoice decides by what each number moves. The buffers are made at the first
-// file queued.
+// that ReaderMayTake; how many read at once, ReaderChoice decides by what each number moves. The
+// buffers are made at the first file queued.
 class DeviceReads {
 public:
     DeviceReads(int FewestReaders, int MostReaders, bool StartWithFewest, int Workers);

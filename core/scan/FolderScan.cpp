@@ -2,15 +2,18 @@
 
 #include "core/DigestMemory.h"
 #include "core/recovery/LeftoverRecovery.h"
+#include "core/scan/ReadPolicy.h"
 #include "core/scan/ScanObserver.h"
 #include "core/scan/ScanPipeline.h"
 #include "platform/FolderPath.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <mutex>
 
 namespace {
 
@@ -36,6 +39,16 @@ private:
     int m_error;
 };
 
+// A scan of a million files makes and frees blocks of tens of MB (a result's digests, the
+// groups, the run's memory growing). By default the C library serves every block smaller than
+// the largest one freed so far from its heap, which keeps what is freed: the peak would grow by
+// what each block was before it grew. A fixed threshold sends large blocks to the system, and
+// back when freed.
+void ReturnLargeBlocksWhenFreed() {
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
+}
+
 } // namespace
 
 FolderScan::FolderScan(FolderLister& Lister, StorageProbe& Storage, DigestMemory& Memory)
@@ -48,6 +61,7 @@ FolderScan::FolderScan(FolderLister& Lister, StorageProbe& Storage)
 FolderScan::~FolderScan() = default;
 
 ScanResult FolderScan::Run(const std::string& Folder, ScanObserver& Observer) {
+    ReturnLargeBlocksWhenFreed();
     ScanResult result;
     result.Folder = Folder;
     const FolderDescriptor folder(Folder);
@@ -71,8 +85,8 @@ ScanResult FolderScan::Run(const std::string& Folder, ScanObserver& Observer) {
         };
         std::string name;
         while (pipeline.NextName(name)) {
-            result.Names.push_back(name);
-            Observer.Reading(result.Names.size() - 1, name, pipeline.ListedCount());
+            result.Names.Append(name);
+            Observer.Reading(result.Names.size() - 1, result.Names);
             result.Digests.push_back(pipeline.DigestOfCurrent(tellProgress));
             tellProgress();
         }

@@ -3,11 +3,11 @@
 #include "core/DigestMemory.h"
 #include "core/scan/DeviceReads.h"
 #include "core/scan/FileDigest.h"
+#include "core/scan/ReadPolicy.h"
 #include "core/scan/ScanWork.h"
 #include "digest/Md5Lanes.h"
 #include "platform/FileErrors.h"
 #include "platform/FileSystems.h"
-#include "platform/PageCache.h"
 #include "platform/ReadOnlyFile.h"
 
 #include <sys/stat.h>
@@ -28,6 +28,9 @@ namespace {
 // How long a worker whose every lane waits for the device sleeps before it looks again for new
 // files and for the end of the scan; a chunk that comes wakes it at once.
 constexpr std::chrono::milliseconds kChunkWait(10);
+// Digests read are handed to the run's memory in batches: few turns at its lock, and little
+// held meanwhile.
+constexpr size_t kRememberBatch = 1024;
 
 dev_t DeviceOf(int Fd) {
     struct stat status {};
@@ -44,20 +47,13 @@ bool TooManyOpenFiles(const std::exception_ptr& Error) {
     }
 }
 
-// Where a lane's file gets its next bytes.
-enum class Source {
-    Memory,    // plain reads: its file system keeps files in memory, or the page cache holds it
-    PageCache, // reads of what the page cache holds; what it lacks goes to the device readers
-    Device,    // chunks from the device readers
-};
-
 struct LaneFile {
     bool busy = false;
     size_t index = 0;
     std::shared_ptr<ReadOnlyFile> stream; // open until the file has been read to its end
     struct stat status {};                // at the open
     timespec readStart{};
-    Source source = Source::PageCache;
+    Source source = Source::CachedPart;
     int64_t total = 0;
     // Read whole, untouched meanwhile, and settled long enough before the read.
     bool remember = false;
@@ -67,16 +63,15 @@ struct LaneFile {
 
 class LaneWorker {
 public:
-    LaneWorker(ScanWork& Work, DeviceReads& Device, ChunkInbox& Inbox, DigestMemory& Memory,
-               const ScanPlan& Plan, int FolderFd, const std::string& Folder)
-        : m_work(Work), m_device(Device), m_inbox(Inbox), m_memory(Memory),
-          m_filesInMemory(Plan.FilesInMemory), m_lanes(Plan.Kind),
-          m_laneCount(std::min(Plan.LanesPerWorker, m_lanes.Count())), m_files(m_laneCount),
+    explicit LaneWorker(const WorkerContext& Context)
+        : m_context(Context), m_work(Context.Work), m_lanes(Context.Plan.Kind),
+          m_laneCount(std::min(Context.Plan.LanesPerWorker, m_lanes.Count())), m_files(m_laneCount),
           m_buffers(new unsigned char[static_cast<size_t>(kLaneReadSize) * m_laneCount]),
-          m_folderFd(FolderFd), m_folder(Folder), m_mayRecall(!Memory.Empty()),
-          m_leasesProve(IsLocalFileSystemOf(FolderFd)), m_folderDevice(DeviceOf(FolderFd)) {}
+          m_mayRecall(!Context.Memory.Empty()),
+          m_leasesProve(IsLocalFileSystemOf(Context.FolderFd)),
+          m_folderDevice(DeviceOf(Context.FolderFd)) {}
 
-    ~LaneWorker() { m_memory.Remember(m_read); }
+    ~LaneWorker() { m_context.Memory.Remember(m_read); }
 
     void Run() {
         for (;;) {
@@ -95,13 +90,14 @@ private:
     bool TakeFiles() {
         for (int lane = 0; lane < m_laneCount; ++lane) {
             while (!m_files[lane].busy) {
-                if (!m_waitingToOpen) {
-                    const ScanWork::ClaimResult claim =
-                        m_work.Claim(m_busyLanes == 0, m_claimedIndex, m_claimedName);
+                if (!m_claim) {
+                    ScanWork::Entry entry;
+                    const ScanWork::ClaimResult claim = m_work.Claim(m_busyLanes == 0, entry);
                     if (claim == ScanWork::ClaimResult::End)
                         return false;
                     if (claim == ScanWork::ClaimResult::NoneNow)
                         return true;
+                    m_claim = std::move(entry);
                 }
                 if (!Open(lane))
                     return true;
@@ -110,42 +106,46 @@ private:
         return true;
     }
 
-    // Opens the claimed file; its digest comes from memory, or the file goes into Lane. False
-    // when it must wait for a descriptor that one of the scan's own files will free.
+    // Opens the claimed file; its digest comes from the run's memory, or the file goes into
+    // Lane. False, the claim kept, when it must wait for a descriptor that one of the scan's own
+    // files will free.
     bool Open(int Lane) {
-        const std::string path = m_folder + "/" + m_claimedName;
+        const ScanWork::Entry& claim = *m_claim;
         std::shared_ptr<ReadOnlyFile> stream;
         try {
-            stream = std::make_shared<ReadOnlyFile>(m_folderFd, m_claimedName, path);
+            stream = std::make_shared<ReadOnlyFile>(m_context.FolderFd, claim.name,
+                                                    m_context.Folder + "/" + claim.name);
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
-            m_waitingToOpen = TooManyOpenFiles(error) && m_work.OpenFiles() > 0;
-            if (m_waitingToOpen) {
+            if (TooManyOpenFiles(error) && m_work.OpenFiles() > 0) {
                 if (m_busyLanes == 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 return false;
             }
-            m_work.Failed(m_claimedIndex, error);
+            m_work.Failed(claim.index, error);
+            m_claim.reset();
             return true;
         }
-        m_waitingToOpen = false;
+        const size_t index = claim.index;
+        m_claim.reset();
         const struct stat& status = stream->StatusAtOpen();
         m_work.Sized(status.st_size);
         if (const std::optional<Md5Digest> digest =
-                m_mayRecall ? m_memory.Recall(status) : std::nullopt) {
+                m_mayRecall ? m_context.Memory.Recall(status) : std::nullopt) {
             m_work.Remembered();
             m_work.Digesting(status.st_size);
-            m_work.Digested(m_claimedIndex, *digest);
+            m_work.Digested(index, *digest);
             return true;
         }
         m_work.FileOpened();
         LaneFile& file = m_files[Lane];
         file.busy = true;
-        file.index = m_claimedIndex;
+        file.index = index;
         file.stream = std::move(stream);
         file.status = status;
         clock_gettime(CLOCK_REALTIME, &file.readStart);
-        file.source = FirstSource(*file.stream);
+        file.source = FirstSource(m_context.Plan, m_cannotTellByReading, file.stream->Handle(),
+                                  status.st_size);
         file.total = 0;
         file.remember = false;
         ++m_busyLanes;
@@ -157,70 +157,50 @@ private:
         return true;
     }
 
-    // A small file's first read tells by itself what memory holds. A larger one is asked
-    // first: a read that finds nothing in memory starts reading in the background, which would
-    // move a spinning head to each file opened ahead of the one reader.
-    Source FirstSource(const ReadOnlyFile& Stream) {
-        if (m_filesInMemory)
-            return Source::Memory;
-        const int64_t size = Stream.StatusAtOpen().st_size;
-        if (size <= kLaneReadSize && !m_cannotTellByReading)
-            return Source::PageCache;
-        const std::optional<bool> cached = InPageCache(Stream.Handle(), 0, size);
-        if (!cached)
-            return m_cannotTellByReading ? Source::Device : Source::PageCache;
-        if (!*cached)
-            return Source::Device;
-        return m_cannotTellByReading ? Source::Memory : Source::PageCache;
-    }
-
     unsigned char* LaneBuffer(int Lane) {
         return m_buffers.get() + static_cast<size_t>(kLaneReadSize) * Lane;
     }
 
-    // Reads the lane's next block from memory.
+    // Reads the lane's next block from the page cache.
     void ReadMore(int Lane) {
         LaneFile& file = m_files[Lane];
         unsigned char* buffer = LaneBuffer(Lane);
         int64_t got = 0;
         try {
-            got = file.source == Source::Memory
+            got = file.source == Source::Cached
                       ? file.stream->ReadDirect(buffer, kLaneReadSize)
-                      : file.stream->ReadDirectFromMemory(buffer, kLaneReadSize);
+                      : file.stream->ReadDirectFromPageCache(buffer, kLaneReadSize);
         } catch (...) {
             FailLane(Lane, std::current_exception());
             return;
         }
         if (got == ReadOnlyFile::kCannotTell) {
-            // Such a file system refuses these reads whatever it holds: the page cache says.
             m_cannotTellByReading = true;
-            const std::optional<bool> cached =
-                InPageCache(file.stream->Handle(), file.total, file.status.st_size - file.total);
-            if (cached && *cached) {
-                file.source = Source::Memory;
+            file.source = AfterRefusedRead(file.stream->Handle(), file.total, file.status.st_size);
+            if (file.source == Source::Cached)
                 ReadMore(Lane);
-            } else {
+            else
                 SendToDevice(Lane);
-            }
             return;
         }
-        if (got == ReadOnlyFile::kNotInMemory) {
+        if (got == ReadOnlyFile::kNotCached) {
             SendToDevice(Lane);
             return;
         }
-        m_work.ReadFromMemory(got);
+        m_work.ReadFromPageCache(got);
         Feed(Lane, buffer, got);
     }
 
     void SendToDevice(int Lane) {
         LaneFile& file = m_files[Lane];
         file.source = Source::Device;
-        m_device.Queue({file.index, file.stream, file.total, file.status.st_size, &m_inbox, Lane});
+        m_context.Device.Queue(
+            {file.index, file.stream, file.total, file.status.st_size, &m_context.Inbox, Lane});
     }
 
     void TakeChunks(std::chrono::milliseconds Wait) {
         m_arrived.clear();
-        m_inbox.Take(m_arrived, Wait);
+        m_context.Inbox.Take(m_arrived, Wait);
         for (DeviceChunk& chunk : m_arrived)
             m_files[chunk.Lane].chunks.push_back(std::move(chunk));
     }
@@ -234,7 +214,7 @@ private:
         DeviceChunk chunk = std::move(file.chunks.front());
         file.chunks.pop_front();
         if (chunk.Error) {
-            m_device.GiveBack(file.index, chunk.Bytes);
+            m_context.Device.GiveBack(file.index, chunk.Bytes);
             FailLane(Lane, chunk.Error);
             return true;
         }
@@ -301,8 +281,13 @@ private:
     void FinishLane(int Lane) {
         LaneFile& file = m_files[Lane];
         const Md5Digest digest = m_lanes.Finish(Lane);
-        if (file.remember)
+        if (file.remember) {
             m_read.push_back(DigestMemory::Of(file.status, digest));
+            if (m_read.size() == kRememberBatch) {
+                m_context.Memory.Remember(m_read);
+                m_read.clear();
+            }
+        }
         m_work.Digested(file.index, digest);
         EndLane(file);
     }
@@ -317,7 +302,7 @@ private:
 
     void GiveBackFed(LaneFile& File) {
         if (File.fed.Bytes)
-            m_device.GiveBack(File.index, File.fed.Bytes);
+            m_context.Device.GiveBack(File.index, File.fed.Bytes);
         File.fed = {};
     }
 
@@ -334,36 +319,28 @@ private:
         --m_busyLanes;
     }
 
+    const WorkerContext m_context;
     ScanWork& m_work;
-    DeviceReads& m_device;
-    ChunkInbox& m_inbox;
-    DigestMemory& m_memory;
-    const bool m_filesInMemory;
     Md5Lanes m_lanes;
     const int m_laneCount;
     std::vector<LaneFile> m_files;
     // Its pages are touched only as reads fill them: lanes that hold small files cost little.
     std::unique_ptr<unsigned char[]> m_buffers;
-    const int m_folderFd;
-    const std::string m_folder;
     int m_busyLanes = 0;
-    // The file system refuses reads of only what memory holds.
+    // The file system refuses reads of only what the page cache holds.
     bool m_cannotTellByReading = false;
     std::vector<DeviceChunk> m_arrived;
-    // The file claimed last, still to open when the descriptors ran out.
-    size_t m_claimedIndex = 0;
-    std::string m_claimedName;
-    bool m_waitingToOpen = false;
+    // Claimed and not opened yet: the descriptors ran out.
+    std::optional<ScanWork::Entry> m_claim;
     const bool m_mayRecall;
     const bool m_leasesProve;
     const dev_t m_folderDevice;
-    // Handed to the memory when the worker ends.
+    // Handed to the run's memory in batches.
     std::vector<DigestMemory::Read> m_read;
 };
 
 } // namespace
 
-void RunLaneWorker(ScanWork& Work, DeviceReads& Device, ChunkInbox& Inbox, DigestMemory& Memory,
-                   const ScanPlan& Plan, int FolderFd, const std::string& Folder) {
-    LaneWorker(Work, Device, Inbox, Memory, Plan, FolderFd, Folder).Run();
+void RunLaneWorker(const WorkerContext& Context) {
+    LaneWorker(Context).Run();
 }

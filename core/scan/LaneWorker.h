@@ -2,7 +2,6 @@
 
 #include "core/scan/ScanPlan.h"
 
-#include <cstdint>
 #include <string>
 
 class ChunkInbox;
@@ -10,14 +9,18 @@ class DeviceReads;
 class DigestMemory;
 class ScanWork;
 
-// The size of each read the workers make from memory: large enough that reads cost little
-// beside the digest, small enough that every lane of every worker together holds a few MiB.
-constexpr int64_t kLaneReadSize = 256 * 1024;
+// What one digest thread works with.
+struct WorkerContext {
+    ScanWork& Work;
+    DeviceReads& Device;
+    ChunkInbox& Inbox; // where Device posts the chunks it reads for this worker
+    DigestMemory& Memory;
+    const ScanPlan& Plan;
+    int FolderFd;
+    const std::string& Folder; // the folder's path, for what errors call its files
+};
 
-// One digest thread's work: it opens the files it claims in the folder open as FolderFd and
-// digests several side by side in its lanes, a lane taking the next file as soon as one ends.
-// A file whose digest Memory holds is not read; what the page cache holds the worker reads
-// itself, the rest comes from Device into Inbox. Folder is the folder's path, for what errors
-// call its files.
-void RunLaneWorker(ScanWork& Work, DeviceReads& Device, ChunkInbox& Inbox, DigestMemory& Memory,
-                   const ScanPlan& Plan, int FolderFd, const std::string& Folder);
+// One digest thread's work: it opens the files it claims in the folder and digests several side
+// by side in its lanes, a lane taking the next file as soon as one ends. A file whose digest the
+// run's memory holds is not read; the rest is read as ReadPolicy.h tells.
+void RunLaneWorker(const WorkerContext& Context);

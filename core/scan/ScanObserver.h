@@ -1,8 +1,9 @@
 #pragma once
 
+#include "core/NameList.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 // How far a scan has come.
 struct ScanCounts {
@@ -17,9 +18,10 @@ struct ScanCounts {
 class ScanObserver {
 public:
     virtual ~ScanObserver() = default;
-    // The entry Index, named Name, comes next in listing order and is being read; Listed
-    // entries are known so far.
-    virtual void Reading(size_t Index, const std::string& Name, size_t Listed) = 0;
+    // The entry Index comes next in listing order and is being read. Names holds the scan's
+    // names so far, this one the last; it is the result's own list, which may be kept (and read
+    // from any thread) while the scan appends to it.
+    virtual void Reading(size_t Index, const NameList& Names) = 0;
     // How far the scan has come: a few times a second while files are read, and once when every
     // digest is known.
     virtual void Progressed(const ScanCounts& Counts) { static_cast<void>(Counts); }

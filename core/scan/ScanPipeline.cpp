@@ -9,7 +9,7 @@ namespace {
 
 // How far the workers may run ahead of the thread that takes the results, in files. Each result
 // waiting to be taken is a digest; files in flight are bounded by the lanes.
-constexpr size_t kWindow = 4096;
+constexpr size_t kMostAhead = 4096;
 
 // Runs Body, handing an unexpected failure to the taking thread; always counts the thread out.
 void GuardedThread(ScanWork& Work, const std::function<void()>& Body) {
@@ -25,7 +25,7 @@ void GuardedThread(ScanWork& Work, const std::function<void()>& Body) {
 
 ScanPipeline::ScanPipeline(FolderLister& Lister, int FolderFd, const std::string& Folder,
                            const ScanPlan& Plan, DigestMemory& Memory)
-    : m_work(kWindow),
+    : m_work(kMostAhead),
       m_device(Plan.FewestReaders, Plan.MostReaders, Plan.StartWithFewest, Plan.Workers) {
     m_threads.emplace_back([this, &Lister, FolderFd] {
         GuardedThread(m_work, [&] {
@@ -39,11 +39,11 @@ ScanPipeline::ScanPipeline(FolderLister& Lister, int FolderFd, const std::string
     for (int worker = 0; worker < Plan.Workers; ++worker)
         m_threads.emplace_back([this, worker, Plan, FolderFd, Folder, &Memory] {
             GuardedThread(m_work, [&] {
-                RunLaneWorker(m_work, m_device, m_device.InboxOf(worker), Memory, Plan, FolderFd,
-                              Folder);
+                RunLaneWorker(
+                    {m_work, m_device, m_device.InboxOf(worker), Memory, Plan, FolderFd, Folder});
             });
         });
-    if (!Plan.FilesInMemory)
+    if (!Plan.FilesAlwaysCached)
         for (int reader = 0; reader < Plan.MostReaders; ++reader)
             m_threads.emplace_back(
                 [this] { GuardedThread(m_work, [this] { m_device.RunReader(); }); });
@@ -58,7 +58,7 @@ ScanPipeline::~ScanPipeline() {
 
 ScanReading ScanPipeline::Reading() const {
     ScanReading reading;
-    reading.FromMemory = m_work.BytesFromMemory();
+    reading.FromPageCache = m_work.BytesFromPageCache();
     reading.FromDevice = m_device.BytesRead();
     reading.Remembered = m_work.RememberedCount();
     reading.DeviceReaders = m_device.Readers();

@@ -14,12 +14,12 @@ class DigestMemory;
 class FolderLister;
 
 // Lists a folder and digests its files on worker threads, ahead of the thread that takes each
-// result in listing order; device readers read for the workers what memory does not hold. The
-// thread that takes the results never digests anything itself.
+// result in listing order; device readers read for the workers what the page cache does not
+// hold. The thread that takes the results never digests anything itself.
 class ScanPipeline {
 public:
-    // FolderFd: the folder, open; Folder: its path, for what errors call its files. Digests
-    // Memory holds are taken from it, and those read are kept there.
+    // FolderFd: the folder, open; Folder: its path, for what errors call its files. Digests the
+    // run's Memory holds are taken from it, and those read are kept there.
     ScanPipeline(FolderLister& Lister, int FolderFd, const std::string& Folder,
                  const ScanPlan& Plan, DigestMemory& Memory);
     // Stops the threads, dropping work in flight, and waits for them.

@@ -2,21 +2,22 @@
 
 #include "digest/Md5Lanes.h"
 
-// How a scan reads its files. Workers digest several files each, side by side in their lanes;
-// what memory holds they read themselves, and what must come from the device, device readers
-// read for them in listing order.
+// How a scan reads its files (ReadPolicy.h tells the whole policy). Workers digest several files
+// each, side by side in their lanes; what the page cache holds they read themselves, and what
+// must come from the device, device readers read for them in listing order.
 struct ScanPlan {
     int Workers;
     // Files each worker digests side by side, each open while it is read: at most its lanes.
     int LanesPerWorker;
     LaneKind Kind;
     // Reads of the device at once: the fewest or the most, whichever moves more bytes per second
-    // there, tried first as StartWithFewest says.
+    // there, the first trial as StartWithFewest says.
     int FewestReaders;
     int MostReaders;
     bool StartWithFewest;
-    // Reading the folder's files never waits for a device: nothing needs to be asked first.
-    bool FilesInMemory;
+    // The folder's file system keeps its files in memory: reading them never waits for a device,
+    // and nothing needs to be asked first.
+    bool FilesAlwaysCached;
 };
 
 // What the plan needs to know of the storage under a folder; tests put their own answer in.
@@ -27,10 +28,5 @@ public:
     // guess: many virtual and USB disks say so and are not.
     virtual bool IsRotational(int FolderFd);
     // True when the folder's file system keeps its files in memory (tmpfs, ramfs).
-    virtual bool KeepsFilesInMemory(int FolderFd);
+    virtual bool FilesAlwaysCached(int FolderFd);
 };
-
-// Every core digests. The device is read by one reader or by as many as there are cores, four at
-// least (measured on a virtual disk: four keep it busier than two); one first where it says it
-// spins, until the throughput of each has been measured.
-ScanPlan PlanScan(int FolderFd, StorageProbe& Storage);

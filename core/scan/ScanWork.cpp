@@ -11,12 +11,11 @@ constexpr size_t kBatch = 64;
 constexpr std::chrono::milliseconds kLongestBatchWait(20);
 } // namespace
 
-ScanWork::ScanWork(size_t Window) : m_window(Window) {}
+ScanWork::ScanWork(size_t Ahead) : m_ahead(Ahead) {}
 
 void ScanWork::Listed(const std::string& Name) {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_results.emplace_back();
-    m_results.back().name = Name;
+    m_pending.Push(Name);
     ++m_listed;
     m_listedCount.store(m_listed, std::memory_order_relaxed);
     m_resultReady.notify_one();
@@ -30,10 +29,10 @@ void ScanWork::ListingEnded() {
     m_workReady.notify_all();
 }
 
-ScanWork::ClaimResult ScanWork::Claim(bool Wait, size_t& Index, std::string& Name) {
+ScanWork::ClaimResult ScanWork::Claim(bool Wait, Entry& Claimed) {
     std::unique_lock<std::mutex> lock(m_mutex);
     const auto claimable = [this] {
-        return m_nextToClaim < m_listed && m_nextToClaim < m_consumed + m_window;
+        return m_nextToClaim < m_listed && m_nextToClaim < m_consumed + m_ahead;
     };
     const auto over = [this] {
         return Stopping() || m_nextToClaim > m_firstFailure ||
@@ -49,9 +48,16 @@ ScanWork::ClaimResult ScanWork::Claim(bool Wait, size_t& Index, std::string& Nam
     // A worker that still has files in its lanes leaves new ones to a worker that has none.
     if (!claimable() || (!Wait && m_idleWorkers > 0))
         return ClaimResult::NoneNow;
-    Index = m_nextToClaim++;
-    Name = ResultOf(Index).name;
+    Claimed.index = m_nextToClaim++;
+    if (Claimed.index == m_consumed + m_results.size())
+        Stage();
+    Claimed.name = ResultOf(Claimed.index).name;
     return ClaimResult::Claimed;
+}
+
+void ScanWork::Stage() {
+    m_results.emplace_back();
+    m_results.back().name = m_pending.Pop();
 }
 
 void ScanWork::Publish(size_t Index, Result Value) {
@@ -117,9 +123,11 @@ void ScanWork::WaitUntil(std::unique_lock<std::mutex>& Lock, const std::function
 
 bool ScanWork::NextName(std::string& Name) {
     std::unique_lock<std::mutex> lock(m_mutex);
-    WaitUntil(lock, [this] { return !m_results.empty() || m_listingEnded; });
-    if (m_results.empty())
+    WaitUntil(lock, [this] { return m_consumed < m_listed || m_listingEnded; });
+    if (m_consumed == m_listed)
         return false;
+    if (m_results.empty())
+        Stage();
     Name = m_results.front().name;
     return true;
 }
@@ -127,7 +135,7 @@ bool ScanWork::NextName(std::string& Name) {
 Md5Digest ScanWork::DigestOfCurrent(const std::function<void()>& WhileWaiting) {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_readyRun == 0) {
-        m_wantedRun = std::min(kBatch, m_results.size());
+        m_wantedRun = std::min(kBatch, m_listed - m_consumed);
         const auto giveUp = std::chrono::steady_clock::now() + kLongestBatchWait;
         // Only a whole run wakes this thread: it looks by itself whether its time is up.
         while (m_readyRun < m_wantedRun && !m_broken) {

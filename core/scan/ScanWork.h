@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/scan/NameQueue.h"
 #include "core/scan/ScanObserver.h"
 #include "digest/Md5Digest.h"
 
@@ -13,10 +14,10 @@
 #include <string>
 
 // What the listing thread, the digest workers and the thread that takes the results share. The
-// results are taken in listing order; the workers may run ahead of it by at most Window files.
+// results are taken in listing order; the workers may run ahead of it by at most Ahead files.
 class ScanWork {
 public:
-    explicit ScanWork(size_t Window);
+    explicit ScanWork(size_t Ahead);
 
     // The listing thread.
     void Listed(const std::string& Name);
@@ -24,10 +25,14 @@ public:
 
     // The workers.
     enum class ClaimResult { Claimed, NoneNow, End };
-    // The next entry to digest. With Wait false, NoneNow when nothing may be claimed at once, or
-    // when an idle worker should take it; with Wait true, blocks until an entry can be claimed
-    // or none will come any more.
-    ClaimResult Claim(bool Wait, size_t& Index, std::string& Name);
+    struct Entry {
+        size_t index = 0; // in listing order
+        std::string name;
+    };
+    // The next entry to digest, into Claimed. With Wait false, NoneNow when nothing may be claimed
+    // at once, or when an idle worker should take it; with Wait true, blocks until an entry can
+    // be claimed or none will come any more.
+    ClaimResult Claim(bool Wait, Entry& Claimed);
     void Digested(size_t Index, const Md5Digest& Digest);
     void Failed(size_t Index, std::exception_ptr Error);
     void FileOpened();
@@ -41,9 +46,9 @@ public:
     }
     // Bytes handed to the digest.
     void Digesting(int64_t Bytes) { m_digestedBytes.fetch_add(Bytes, std::memory_order_release); }
-    // Bytes the workers read from memory, and files whose digest was remembered.
-    void ReadFromMemory(int64_t Bytes) {
-        m_bytesFromMemory.fetch_add(Bytes, std::memory_order_relaxed);
+    // Bytes the workers read from the page cache, and files whose digest was remembered.
+    void ReadFromPageCache(int64_t Bytes) {
+        m_bytesFromPageCache.fetch_add(Bytes, std::memory_order_relaxed);
     }
     void Remembered() { m_remembered.fetch_add(1, std::memory_order_relaxed); }
 
@@ -61,7 +66,9 @@ public:
     size_t ListedCount() const { return m_listedCount.load(std::memory_order_relaxed); }
     ScanCounts Counts() const;
     int PeakOpenFiles() const;
-    int64_t BytesFromMemory() const { return m_bytesFromMemory.load(std::memory_order_relaxed); }
+    int64_t BytesFromPageCache() const {
+        return m_bytesFromPageCache.load(std::memory_order_relaxed);
+    }
     size_t RememberedCount() const { return m_remembered.load(std::memory_order_relaxed); }
 
 private:
@@ -75,15 +82,20 @@ private:
     // Waits until Ready, raising what broke a thread meanwhile.
     void WaitUntil(std::unique_lock<std::mutex>& Lock, const std::function<bool()>& Ready);
     Result& ResultOf(size_t Index) { return m_results[Index - m_consumed]; }
+    // The next listed entry gets its place among the results.
+    void Stage();
     void Publish(size_t Index, Result Value);
 
-    const size_t m_window;
+    const size_t m_ahead;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_resultReady; // the taking thread waits on it
     std::condition_variable m_workReady;   // idle workers wait on it
     bool m_listingEnded = false;
-    std::deque<Result> m_results; // from entry m_consumed on
+    // Entries from m_consumed on: those claimed or taken next have a result; the names of the
+    // rest wait, packed.
+    std::deque<Result> m_results;
+    NameQueue m_pending;
     size_t m_consumed = 0;
     size_t m_listed = 0;
     // Entries after the first that failed are never shown: no worker needs to open them.
@@ -102,6 +114,6 @@ private:
     std::atomic<size_t> m_opened{0};
     std::atomic<int64_t> m_openedBytes{0};
     std::atomic<int64_t> m_digestedBytes{0};
-    std::atomic<int64_t> m_bytesFromMemory{0};
+    std::atomic<int64_t> m_bytesFromPageCache{0};
     std::atomic<size_t> m_remembered{0};
 };

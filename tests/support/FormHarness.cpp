@@ -1,6 +1,7 @@
 #include "tests/support/FormHarness.h"
 
 #include "core/ScanResult.h"
+#include "tests/support/MadeScan.h"
 #include "ui/textpane/TextPane.h"
 
 #include <QCoreApplication>
@@ -74,7 +75,7 @@ QStringList FormHarness::Lines() const {
 }
 
 std::vector<std::string> FormHarness::Names() const {
-    return Window.LastScan() ? Window.LastScan()->Names : std::vector<std::string>{};
+    return Window.LastScan() ? NamesOf(Window.LastScan()->Names) : std::vector<std::string>{};
 }
 
 std::vector<std::string> FormHarness::Digests() const {

@@ -8,11 +8,22 @@ Md5Digest DigestOfBytes(const std::string& Bytes) {
     return md5.Finish();
 }
 
+std::vector<std::string> NamesOf(const NameList& Names) {
+    std::vector<std::string> names;
+    for (size_t index = 0; index < Names.size(); ++index)
+        names.push_back(Names[index]);
+    return names;
+}
+
+std::vector<int> MembersOf(const GroupMembers& Group) {
+    return {Group.begin(), Group.end()};
+}
+
 std::shared_ptr<ScanResult>
 MadeScan(const std::vector<std::pair<std::string, std::string>>& NamesAndContents) {
     auto scan = std::make_shared<ScanResult>();
     for (const auto& [name, content] : NamesAndContents) {
-        scan->Names.push_back(name);
+        scan->Names.Append(name);
         scan->Digests.push_back(DigestOfBytes(content));
     }
     scan->Groups = DigestGroups(scan->Digests);

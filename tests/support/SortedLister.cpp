@@ -27,7 +27,7 @@ void SortedLister::List(int FolderFd, const std::function<bool(const std::string
 
 ScanResult ScanInNameOrder(const std::string& Folder) {
     struct Silent : ScanObserver {
-        void Reading(size_t, const std::string&, size_t) override {}
+        void Reading(size_t, const NameList&) override {}
     } silent;
     struct SolidState : StorageProbe {
         bool IsRotational(int) override { return false; }

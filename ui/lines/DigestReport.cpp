@@ -1,7 +1,6 @@
 #include "ui/lines/DigestReport.h"
 
 #include "ui/lines/UserTexts.h"
-#include "ui/textpane/RangeIndex.h"
 
 #include <algorithm>
 
@@ -11,57 +10,72 @@ constexpr int kDigestTextLength = 32;
 
 } // namespace
 
-DigestReport::DigestReport(std::shared_ptr<const ShownNames> Names) : m_names(std::move(Names)) {
-    const DigestGroups& groups = m_names->Scan().Groups;
-    const int count = groups.EntryCount();
-    m_firstLine.reserve(static_cast<size_t>(count) + 1);
-    m_lengthBefore.reserve(static_cast<size_t>(count) + 1);
-    m_firstLine.push_back(0);
-    m_lengthBefore.push_back(0);
+DigestReport::DigestReport(std::shared_ptr<const ShownNames> Names)
+    : m_names(std::move(Names)),
+      m_headerLength(DigestLineStart().size() + kDigestTextLength + DigestLineEnd().size()),
+      m_fileLineStart(FileLineStart().size()) {
+    const int count = m_names->Scan().Groups.EntryCount();
+    m_marks.reserve(static_cast<size_t>(count / kStride) + 1);
     for (int entry = 0; entry < count; ++entry) {
-        const int64_t lines = static_cast<int64_t>(groups.GroupOf(entry).size()) + 3;
-        m_firstLine.push_back(m_firstLine.back() + lines);
-        m_lengthBefore.push_back(m_lengthBefore.back() + LengthInBlock(entry, lines));
+        if (entry % kStride == 0)
+            m_marks.push_back({m_lines, m_length});
+        const int64_t lines = BlockLines(entry);
+        m_lines += lines;
+        m_length += LengthInBlock(entry, lines);
     }
 }
 
-int DigestReport::EntryOfLine(int64_t Line) const {
-    return static_cast<int>(RangeHolding(m_firstLine, Line));
-}
-
-int DigestReport::HeaderLength() const {
-    return DigestLineStart().size() + kDigestTextLength + DigestLineEnd().size();
+int64_t DigestReport::BlockLines(int Entry) const {
+    return static_cast<int64_t>(m_names->Scan().Groups.GroupOf(Entry).size()) + 3;
 }
 
 int64_t DigestReport::LengthInBlock(int Entry, int64_t Lines) const {
     if (Lines == 0)
         return 0;
-    const std::vector<int>& group = m_names->Scan().Groups.GroupOf(Entry);
+    const GroupMembers group = m_names->Scan().Groups.GroupOf(Entry);
     const size_t members =
         static_cast<size_t>(std::clamp<int64_t>(Lines - 2, 0, static_cast<int64_t>(group.size())));
-    return HeaderLength() + static_cast<int64_t>(members) * FileLineStart().size() +
+    return m_headerLength + static_cast<int64_t>(members) * m_fileLineStart +
            m_names->Lengths().OfFirstMembers(group, members);
 }
 
+DigestReport::Place DigestReport::PlaceOf(int64_t Line) const {
+    const auto after =
+        std::upper_bound(m_marks.begin(), m_marks.end(), Line,
+                         [](int64_t Wanted, const Mark& M) { return Wanted < M.line; });
+    const size_t mark = static_cast<size_t>(after - m_marks.begin()) - 1;
+    Place place{static_cast<int>(mark) * kStride, m_marks[mark]};
+    const int count = m_names->Scan().Groups.EntryCount();
+    for (;;) {
+        const int64_t lines = BlockLines(place.entry);
+        if (Line < place.block.line + lines || place.entry + 1 == count)
+            return place;
+        place.block.length += LengthInBlock(place.entry, lines);
+        place.block.line += lines;
+        ++place.entry;
+    }
+}
+
 int64_t DigestReport::LengthBefore(int64_t Line) const {
-    if (Line >= LineCount())
-        return m_lengthBefore.back();
-    const int entry = EntryOfLine(Line);
-    return m_lengthBefore[entry] + LengthInBlock(entry, Line - m_firstLine[entry]);
+    if (Line >= m_lines)
+        return m_length;
+    const Place place = PlaceOf(Line);
+    return place.block.length + LengthInBlock(place.entry, Line - place.block.line);
 }
 
 QString DigestReport::Line(int64_t Index) const {
-    const int entry = EntryOfLine(Index);
-    const int64_t inBlock = Index - m_firstLine[entry];
-    const std::vector<int>& group = m_names->Scan().Groups.GroupOf(entry);
+    const Place place = PlaceOf(Index);
+    const int64_t inBlock = Index - place.block.line;
+    const GroupMembers group = m_names->Scan().Groups.GroupOf(place.entry);
     if (inBlock == 0)
         return DigestLineStart() +
-               QString::fromStdString(DigestText(m_names->Scan().Digests[entry])) + DigestLineEnd();
+               QString::fromStdString(DigestText(m_names->Scan().Digests[place.entry])) +
+               DigestLineEnd();
     if (inBlock == 1 || inBlock == static_cast<int64_t>(group.size()) + 2)
         return QString();
-    return FileLineStart() + m_names->Name(group[inBlock - 2]);
+    return FileLineStart() + m_names->Name(group[static_cast<size_t>(inBlock - 2)]);
 }
 
 int DigestReport::LongestLine() const {
-    return std::max<int>(HeaderLength(), FileLineStart().size() + m_names->LongestName());
+    return std::max<int>(m_headerLength, m_fileLineStart + m_names->LongestName());
 }

@@ -4,7 +4,7 @@
 
 namespace {
 
-bool IsPlainAscii(const std::string& Bytes) {
+bool IsPlainAscii(std::string_view Bytes) {
     for (const char c : Bytes) {
         const unsigned char byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte >= 0x7F || byte == '\\')
@@ -14,7 +14,7 @@ bool IsPlainAscii(const std::string& Bytes) {
 }
 
 // Length of the valid UTF-8 sequence at Bytes[At], or 0.
-size_t ValidSequenceLength(const std::string& Bytes, size_t At, char32_t& CodePoint) {
+size_t ValidSequenceLength(std::string_view Bytes, size_t At, char32_t& CodePoint) {
     const unsigned char lead = static_cast<unsigned char>(Bytes[At]);
     size_t length;
     char32_t minimum;
@@ -58,7 +58,7 @@ bool MustEscape(char32_t CodePoint) {
            CodePoint == 0x2028 || CodePoint == 0x2029 || IsInvisibleFormat(CodePoint);
 }
 
-void AppendEscaped(QString& Text, const std::string& Bytes, size_t At, size_t Length) {
+void AppendEscaped(QString& Text, std::string_view Bytes, size_t At, size_t Length) {
     for (size_t i = At; i < At + Length; ++i) {
         const unsigned char byte = static_cast<unsigned char>(Bytes[i]);
         Text += QLatin1String("\\x");
@@ -67,28 +67,47 @@ void AppendEscaped(QString& Text, const std::string& Bytes, size_t At, size_t Le
     }
 }
 
-} // namespace
-
-QString DisplayText(const std::string& Bytes) {
-    if (IsPlainAscii(Bytes))
-        return QString::fromLatin1(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
-
-    QString text;
-    text.reserve(static_cast<qsizetype>(Bytes.size()));
+// Calls Escaped(At, Length) for each run of bytes shown as \xHH and Shown(CodePoint) for each
+// character shown as it is, in order.
+template <class EscapedRun, class ShownCharacter>
+void WalkShown(std::string_view Bytes, EscapedRun&& Escaped, ShownCharacter&& Shown) {
     size_t at = 0;
     while (at < Bytes.size()) {
         char32_t codePoint = 0;
         const size_t length = ValidSequenceLength(Bytes, at, codePoint);
         if (length == 0) {
-            AppendEscaped(text, Bytes, at, 1);
+            Escaped(at, 1);
             at += 1;
         } else {
             if (MustEscape(codePoint))
-                AppendEscaped(text, Bytes, at, length);
+                Escaped(at, length);
             else
-                text += QString::fromUcs4(&codePoint, 1);
+                Shown(codePoint);
             at += length;
         }
     }
+}
+
+} // namespace
+
+QString DisplayText(std::string_view Bytes) {
+    if (IsPlainAscii(Bytes))
+        return QString::fromLatin1(Bytes.data(), static_cast<qsizetype>(Bytes.size()));
+
+    QString text;
+    text.reserve(static_cast<qsizetype>(Bytes.size()));
+    WalkShown(
+        Bytes, [&](size_t At, size_t Length) { AppendEscaped(text, Bytes, At, Length); },
+        [&](char32_t CodePoint) { text += QString::fromUcs4(&CodePoint, 1); });
     return text;
+}
+
+int DisplayLength(std::string_view Bytes) {
+    if (IsPlainAscii(Bytes))
+        return static_cast<int>(Bytes.size());
+    size_t length = 0;
+    WalkShown(
+        Bytes, [&](size_t, size_t Run) { length += 4 * Run; },
+        [&](char32_t CodePoint) { length += CodePoint >= 0x10000 ? 2 : 1; });
+    return static_cast<int>(length);
 }

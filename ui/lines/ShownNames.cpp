@@ -6,12 +6,12 @@
 
 namespace {
 
-std::vector<int64_t> ShownLengths(const ScanResult& Scan,
+std::vector<int32_t> ShownLengths(const ScanResult& Scan,
                                   const std::function<void(int, int)>& Measured) {
     const int count = Scan.Groups.EntryCount();
-    std::vector<int64_t> lengths(static_cast<size_t>(count));
+    std::vector<int32_t> lengths(static_cast<size_t>(count));
     for (int entry = 0; entry < count; ++entry) {
-        lengths[entry] = DisplayText(Scan.Names[entry]).size();
+        lengths[entry] = DisplayLength(Scan.Names.View(entry));
         if (Measured)
             Measured(entry + 1, count);
     }
@@ -28,5 +28,5 @@ ShownNames::ShownNames(std::shared_ptr<const ScanResult> Scan,
 }
 
 QString ShownNames::Name(int Entry) const {
-    return DisplayText(m_scan->Names[Entry]);
+    return DisplayText(m_scan->Names.View(Entry));
 }

@@ -58,8 +58,12 @@ QString LogPaneAccessibleDescription() {
                           "empreinte MD5, puis les copies supprimées");
 }
 
-QString ReadingLine(size_t Counter, const std::string& Name) {
-    return QString::number(Counter) + QLatin1String(" Lecture de ") + DisplayText(Name);
+QString ReadingLine(size_t Counter, std::string_view Name) {
+    return QString::number(Counter) + ReadingLineMiddle() + DisplayText(Name);
+}
+
+QString ReadingLineMiddle() {
+    return QStringLiteral(" Lecture de ");
 }
 
 QString DigestLineStart() {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class FileError;
@@ -24,7 +25,8 @@ QString RemoveButtonText();
 QString LogPaneAccessibleName();
 QString LogPaneAccessibleDescription();
 
-QString ReadingLine(size_t Counter, const std::string& Name); // "3 Lecture de NAME"
+QString ReadingLine(size_t Counter, std::string_view Name); // "3 Lecture de NAME"
+QString ReadingLineMiddle(); // " Lecture de " between the counter and the name
 // The report's lines and the removal attempts are computed by the log sources, which put these
 // around digest texts and names already shown through DisplayText.
 QString DigestLineStart();         // "MD5 : " before the digest

@@ -3,6 +3,7 @@
 #include "core/scan/FolderScan.h"
 #include "core/scan/ScanObserver.h"
 #include "ui/lines/DigestReport.h"
+#include "ui/lines/ReadingLines.h"
 #include "ui/lines/ShownNames.h"
 #include "ui/lines/UserTexts.h"
 #include "ui/window/PassEvents.h"
@@ -13,14 +14,18 @@
 
 namespace {
 
+constexpr int64_t kMeasuredSteps = 1000;
+
 class ScanEventsToWindow final : public ScanObserver {
 public:
     explicit ScanEventsToWindow(PassInbox<ScanEvent>& Inbox) : m_inbox(Inbox) {}
-    void Reading(size_t Index, const std::string& Name, size_t) override {
-        m_inbox.Post({ScanEvent::Kind::Reading, Index, Name});
+    // The lines are computed from the scan's names as they come: one event for the first.
+    void Reading(size_t Index, const NameList& Names) override {
+        if (Index == 0)
+            m_inbox.Post({ScanEvent::Kind::Reading, std::make_shared<ReadingLines>(Names)});
     }
     void Progressed(const ScanCounts& Counts) override {
-        m_inbox.Post({ScanEvent::Kind::Progressed, 0, {}, m_progress.Fraction(Counts)});
+        m_inbox.Post({ScanEvent::Kind::Progressed, {}, m_progress.Fraction(Counts)});
     }
 
 private:
@@ -59,8 +64,14 @@ void MainWindow::ScanFolder() {
             finished.Result = result;
             finished.Failure = result->Failure;
             if (result->Complete() && !result->Names.empty()) {
+                // A thousand steps at most: an event for each of a million names would cost
+                // more than measuring them.
+                int64_t nextStep = 0;
                 const auto names = std::make_shared<ShownNames>(result, [&](int Done, int Total) {
-                    inbox.Post({ScanEvent::Kind::Measured, 0, {}, 0, Done, Total});
+                    if (int64_t{Done} * kMeasuredSteps < nextStep * Total && Done != Total)
+                        return;
+                    nextStep = int64_t{Done} * kMeasuredSteps / Total + 1;
+                    inbox.Post({ScanEvent::Kind::Measured, {}, 0, Done, Total});
                 });
                 finished.Report = std::make_shared<DigestReport>(names);
             }
@@ -80,9 +91,8 @@ void MainWindow::OnScanEvent(ScanEvent& Event) {
     switch (Event.What) {
     case ScanEvent::Kind::Reading:
         // The log keeps what it held when the folder lists nothing.
-        if (Event.Index == 0)
-            m_log->Clear();
-        m_log->Append(ReadingLine(Event.Index + 1, Event.Name));
+        m_log->Clear();
+        m_log->Show(Event.Lines);
         return;
     case ScanEvent::Kind::Progressed:
         m_services.Progress->Show(Event.Fraction);

@@ -14,15 +14,15 @@
 #include <vector>
 
 class DigestReport;
+class ReadingLines;
 class RemovalLog;
 struct ScanResult;
 
 struct ScanEvent {
     enum class Kind { Reading, Progressed, Measured, Finished };
     Kind What;
-    // Reading: the entry that comes next.
-    size_t Index = 0;
-    std::string Name{};
+    // Reading: the first entry comes; its numbered lines, which grow with the scan's names.
+    std::shared_ptr<const ReadingLines> Lines{};
     // Progressed: the fraction of the pass done.
     double Fraction = 0;
     // Measured: names measured for the report, of how many.

@@ -1,0 +1,66 @@
+#include "core/scan/ReadPolicy.h"
+
+#include "digest/Md5Lanes.h"
+#include "platform/PageCache.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <optional>
+#include <thread>
+
+namespace {
+
+// Files open at once across the workers: a small share of the descriptors the process may
+// hold, and few enough that their read buffers stay a few tens of MiB on any machine.
+int OpenFileBudget() {
+    constexpr int kMostFiles = 128;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return kMostFiles;
+    return std::max<int>(1, std::min<rlim_t>(kMostFiles, limit.rlim_cur / 8));
+}
+
+constexpr int kChunksAhead = 4;
+
+} // namespace
+
+// Every core digests. The device is read by one reader or by as many as there are cores, four at
+// least (measured on a virtual disk: four keep it busier than two); one first where it says it
+// spins, once there is enough to read to try.
+ScanPlan PlanScan(int FolderFd, StorageProbe& Storage) {
+    const LaneKind kind = BestLaneKind();
+    const int lanes = Md5Lanes(kind).Count();
+    const int budget = OpenFileBudget();
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int workers = std::min(cores, budget);
+    return {workers,
+            std::max(1, std::min(lanes, budget / workers)),
+            kind,
+            1,
+            std::max(4, cores),
+            Storage.IsRotational(FolderFd),
+            Storage.FilesAlwaysCached(FolderFd)};
+}
+
+Source FirstSource(const ScanPlan& Plan, bool CannotTellByReading, int Fd, int64_t Size) {
+    if (Plan.FilesAlwaysCached)
+        return Source::Cached;
+    if (Size <= kLaneReadSize && !CannotTellByReading)
+        return Source::CachedPart;
+    const std::optional<bool> cached = InPageCache(Fd, 0, Size);
+    if (!cached)
+        return CannotTellByReading ? Source::Device : Source::CachedPart;
+    if (!*cached)
+        return Source::Device;
+    return CannotTellByReading ? Source::Cached : Source::CachedPart;
+}
+
+Source AfterRefusedRead(int Fd, int64_t Offset, int64_t Size) {
+    const std::optional<bool> cached = InPageCache(Fd, Offset, Size - Offset);
+    return cached && *cached ? Source::Cached : Source::Device;
+}
+
+bool ReaderMayTake(bool BeingRead, int ChunksWaiting) {
+    return !BeingRead && ChunksWaiting < kChunksAhead;
+}

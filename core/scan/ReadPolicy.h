@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/scan/ScanPlan.h"
+
+#include <cstdint>
+
+// How a scan reads its files, top to bottom.
+//
+// 1. The plan (PlanScan): one worker per core, each digesting up to its lanes' count of files
+//    side by side, each file open while it is read, all within a share of the descriptors. A
+//    folder whose file system keeps its files in memory (tmpfs) is read by the workers alone.
+// 2. A worker's file (FirstSource): the worker reads what the page cache holds itself, with reads
+//    that take only cached bytes and never wait for the device. A small file's first such read
+//    tells by itself; a larger file's pages are asked about first (cachestat), since a read that
+//    finds nothing starts reading in the background, which would move a spinning head to each
+//    file opened ahead of the device readers. Where the file system refuses such reads
+//    (AfterRefusedRead), the page cache is asked about every file, and what it holds is read
+//    plainly.
+// 3. What the page cache lacks goes to the device readers, in chunks of kDeviceChunk
+//    (ReaderMayTake): each takes the first file in listing order that no other reader reads and
+//    that has few chunks waiting to be digested, so one reader moves forward through one file
+//    after the other, and several share the first files.
+// 4. How many readers read at once: ReaderChoice. The first bytes are read with the most at
+//    once; once enough wait for the device to tell, one and several are tried and the faster
+//    kept.
+
+// The size of each read the workers make from the page cache: large enough that reads cost
+// little beside the digest, small enough that every lane of every worker together holds a few
+// MiB.
+constexpr int64_t kLaneReadSize = 256 * 1024;
+// The size of each read the device readers make: large enough that one reader keeps a spinning
+// head moving forward, small enough that every lane may hold a couple at once.
+constexpr int64_t kDeviceChunk = 1 << 20;
+
+ScanPlan PlanScan(int FolderFd, StorageProbe& Storage);
+
+// Where a lane's file gets its next bytes.
+enum class Source {
+    Cached,     // plain reads: the page cache holds the file, or its file system keeps files in
+                // memory
+    CachedPart, // reads of only what the page cache holds; the rest goes to the device readers
+    Device,     // chunks from the device readers
+};
+
+// Where the first bytes of a file of Size bytes, open as Fd, come from. CannotTellByReading:
+// the folder's file system refused a read of only cached bytes.
+Source FirstSource(const ScanPlan& Plan, bool CannotTellByReading, int Fd, int64_t Size);
+// After the file system refused a read of only cached bytes: where the bytes of the file open as
+// Fd from Offset to Size come from.
+Source AfterRefusedRead(int Fd, int64_t Offset, int64_t Size);
+
+// Whether a device reader may take the next chunk of a queued file: no other reader reads it,
+// and only a few of its chunks wait to be digested, so that a lane that digests more slowly than
+// the device reads lets the readers go on to the next files.
+bool ReaderMayTake(bool BeingRead, int ChunksWaiting);
