@@ -193,7 +193,7 @@ WindowRemoval RemoveThroughTheWindow(const std::string& Folder) {
 
 double RemoveInTheCore(const std::string& Folder) {
     struct Silent : ScanObserver, RemovalObserver {
-        void Reading(size_t, const std::string&, size_t) override {}
+        void Reading(size_t, const NameList&) override {}
         void Attempted(int64_t, const RemovalOrder::Attempt&, const RemovalOutcome&) override {}
         void Skipped(int64_t) override {}
     } silent;

@@ -47,7 +47,7 @@ double TimeWindowScan(const WindowServices& Services, int64_t& LogLines) {
     window.ScanFolder();
     waiting.exec();
     const double seconds = Now() - start;
-    LogLines = window.LogPane()->Document().LineCount();
+    LogLines = window.LogPane()->document().LineCount();
     return seconds;
 }
 
