@@ -5,6 +5,9 @@
 //     --ignore-rename-flags   renames with flags replace what they find (a server that sends
 //                             every rename as "replace if exists")
 //     --refuse-links          hard links fail with EPERM
+//     --read-only             mounted read-only, as a card whose write-protect switch is set
+//     --stamp-rename-times    a rename stamps the moved entry's modification time, as FAT does
+//     --busy-open-renames     renaming a file that is open fails with EBUSY, as SMB servers do
 //     --hang NAME             reads of the file NAME never return
 //     --sftp-times            times as an SFTP server gives them (sshfs): whole seconds, and
 //                             the change time is the modification time
@@ -30,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -41,6 +45,9 @@ struct Behaviour {
     bool refuseRenameFlags = false;
     bool ignoreRenameFlags = false;
     bool refuseLinks = false;
+    bool readOnly = false;
+    bool stampRenameTimes = false;
+    bool busyOpenRenames = false;
     bool sftpTimes = false;
     std::string hangName;
     std::string failingName;
@@ -75,6 +82,27 @@ void PayForRead(ino_t File, off_t Offset, size_t Size) {
     std::this_thread::sleep_for(std::chrono::microseconds(cost));
     headFile = File;
     headOffset = Offset + static_cast<off_t>(Size);
+}
+
+// How many times each backing file is open through the mount, by inode.
+std::mutex openMutex;
+std::map<ino_t, int> openCount;
+
+void CountOpen(int Fd, int Change) {
+    struct stat status {};
+    if (!behaviour.busyOpenRenames || fstat(Fd, &status) != 0)
+        return;
+    std::lock_guard<std::mutex> lock(openMutex);
+    if ((openCount[status.st_ino] += Change) <= 0)
+        openCount.erase(status.st_ino);
+}
+
+bool IsOpen(const std::string& Relative) {
+    struct stat status {};
+    if (fstatat(backing, Relative.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return false;
+    std::lock_guard<std::mutex> lock(openMutex);
+    return openCount.count(status.st_ino) != 0;
 }
 
 void HangForever() {
@@ -139,7 +167,15 @@ int Rename(const char* From, const char* To, unsigned int Flags) {
         return -EINVAL;
     if (behaviour.ignoreRenameFlags)
         Flags = 0;
-    return Result(renameat2(backing, Relative(From).c_str(), backing, Relative(To).c_str(), Flags));
+    if (behaviour.busyOpenRenames && IsOpen(Relative(From)))
+        return -EBUSY;
+    const int result =
+        Result(renameat2(backing, Relative(From).c_str(), backing, Relative(To).c_str(), Flags));
+    if (result == 0 && behaviour.stampRenameTimes) {
+        const timespec stamp[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+        utimensat(backing, Relative(To).c_str(), stamp, AT_SYMLINK_NOFOLLOW);
+    }
+    return result;
 }
 
 int Link(const char* From, const char* To) {
@@ -176,6 +212,7 @@ int Open(const char* Path, fuse_file_info* File) {
     if (fd < 0)
         return -errno;
     File->fh = static_cast<uint64_t>(fd);
+    CountOpen(fd, 1);
     // The page cache outlives each open, as a disk's does.
     File->keep_cache = behaviour.seekMicroseconds >= 0 ? 1 : 0;
     return 0;
@@ -186,6 +223,7 @@ int Create(const char* Path, mode_t Mode, fuse_file_info* File) {
     if (fd < 0)
         return -errno;
     File->fh = static_cast<uint64_t>(fd);
+    CountOpen(fd, 1);
     return 0;
 }
 
@@ -218,6 +256,7 @@ int StatFs(const char* Path, struct statvfs* Status) {
 }
 
 int Release(const char*, fuse_file_info* File) {
+    CountOpen(static_cast<int>(File->fh), -1);
     close(static_cast<int>(File->fh));
     return 0;
 }
@@ -272,6 +311,12 @@ int main(int argc, char** argv) {
             behaviour.ignoreRenameFlags = true;
         else if (option == "--refuse-links")
             behaviour.refuseLinks = true;
+        else if (option == "--read-only")
+            behaviour.readOnly = true;
+        else if (option == "--stamp-rename-times")
+            behaviour.stampRenameTimes = true;
+        else if (option == "--busy-open-renames")
+            behaviour.busyOpenRenames = true;
         else if (option == "--sftp-times")
             behaviour.sftpTimes = true;
         else if (option == "--hang" && i + 1 < argc)
@@ -320,6 +365,10 @@ int main(int argc, char** argv) {
     std::vector<char*> fuseArguments = {argv[0], argv[2], const_cast<char*>("-f"),
                                         const_cast<char*>("-o"),
                                         const_cast<char*>("default_permissions,allow_other")};
+    if (behaviour.readOnly) {
+        fuseArguments.push_back(const_cast<char*>("-o"));
+        fuseArguments.push_back(const_cast<char*>("ro"));
+    }
     // The disk's one queue: requests are served in the order they come, as one thread takes
     // them, rather than in whatever order several threads reach the head.
     if (behaviour.seekMicroseconds >= 0)
