@@ -91,6 +91,7 @@ void ReadOnlyFile::Open(int FolderFd, const std::string& Name, LeaseRequest Leas
         throw FileOpenError(m_path, failure);
     }
     m_fd = fd;
+    m_watchedModificationTime = m_statusAtOpen.st_mtim;
     m_watchedChangeTime = m_statusAtOpen.st_ctim;
 }
 
@@ -124,19 +125,19 @@ bool ReadOnlyFile::Untouched() const {
     int64_t size = 0;
     timespec modified{}, changed{};
     return StateNow(m_fd, size, modified, changed) && size == m_statusAtOpen.st_size &&
-           SameTime(modified, m_statusAtOpen.st_mtim) && SameTime(changed, m_watchedChangeTime);
+           SameTime(modified, m_watchedModificationTime) && SameTime(changed, m_watchedChangeTime);
 }
 
-bool ReadOnlyFile::FollowOwnRename() {
-    if (!LeaseIntact())
-        return false;
+ReadOnlyFile::AfterRename ReadOnlyFile::FollowOwnRename() {
     int64_t size = 0;
     timespec modified{}, changed{};
-    if (!StateNow(m_fd, size, modified, changed) || size != m_statusAtOpen.st_size ||
-        !SameTime(modified, m_statusAtOpen.st_mtim))
-        return false;
+    if (!LeaseIntact() || !StateNow(m_fd, size, modified, changed) ||
+        size != m_statusAtOpen.st_size)
+        return AfterRename::Changed;
+    const bool timesMoved = !SameTime(modified, m_watchedModificationTime);
+    m_watchedModificationTime = modified;
     m_watchedChangeTime = changed;
-    return true;
+    return timesMoved ? AfterRename::TimesMoved : AfterRename::Unchanged;
 }
 
 void ReadOnlyFile::ReadAgainFromStart(bool FromStorage) {

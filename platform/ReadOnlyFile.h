@@ -49,10 +49,12 @@ public:
     // is intact, and in every case its size and times are those it had then. A lease only
     // proves more where the kernel sees every writer.
     bool Untouched() const;
-    // After the program renamed the file itself, which moves its change time: false when
-    // anything else changed already, otherwise later checks start from the change time it has
-    // now.
-    bool FollowOwnRename();
+    // What the program's own rename of the file left of the state seen so far. A rename moves the
+    // change time; some file systems (FAT) stamp the modification time too, and there the times
+    // tell nothing of what happened across the rename: only the bytes, read again, do. Later
+    // checks start from the times the file has now, unless it Changed.
+    enum class AfterRename { Unchanged, TimesMoved, Changed };
+    AfterRename FollowOwnRename();
     // The next Read starts again at the beginning and reads the file anew, not from this
     // object's buffer. FromStorage drops the kernel's cached pages of the file first: on a
     // network or FUSE file system they need not show a write made elsewhere.
@@ -70,6 +72,7 @@ private:
     int m_fd = -1;
     bool m_hasLease = false;
     struct stat m_statusAtOpen {};
+    struct timespec m_watchedModificationTime {};
     struct timespec m_watchedChangeTime {};
     int64_t m_position = 0;
     std::unique_ptr<unsigned char[]> m_buffer;

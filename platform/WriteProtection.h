@@ -8,3 +8,7 @@
 inline bool IsWriteProtected(const struct stat& Entry) {
     return !S_ISLNK(Entry.st_mode) && (Entry.st_mode & S_IWUSR) == 0;
 }
+
+// The folder open as FolderFd takes new entries but lets none go (the append-only attribute):
+// a subfolder made there could never be removed again. False where the file system does not say.
+bool IsAppendOnlyFolder(int FolderFd);

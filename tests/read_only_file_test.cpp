@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -111,20 +112,41 @@ TEST(ReadOnlyFileRead, UntouchedWithoutLeaseFollowsSizeAndTimes) {
     EXPECT_FALSE(stream.Untouched());
 }
 
+// What the program's own rename left: the change time it moves, the modification time a FAT file
+// system stamps too (told apart, so that the caller reads the bytes again), and a change made
+// before the rename, which no rename explains.
 TEST(ReadOnlyFileRead, OwnRenameIsFollowedButNotAChangeBeforeIt) {
-    TempFolder folder;
-    const std::string path = folder.Write("a.jpg", "first");
-    ReadOnlyFile stream(AT_FDCWD, path, path, LeaseRequest::Skip);
-    ASSERT_EQ(rename(path.c_str(), (folder / "b.jpg").c_str()), 0);
-    EXPECT_TRUE(stream.FollowOwnRename());
-    EXPECT_TRUE(stream.Untouched());
-
-    const std::string grown = folder.Write("c.jpg", "first");
-    ReadOnlyFile grownStream(AT_FDCWD, grown, grown, LeaseRequest::Skip);
-    folder.Write("c.jpg", "first, then more");
-    ASSERT_EQ(rename(grown.c_str(), (folder / "d.jpg").c_str()), 0);
-    EXPECT_FALSE(grownStream.FollowOwnRename());
-    EXPECT_FALSE(grownStream.Untouched());
+    using After = ReadOnlyFile::AfterRename;
+    const struct {
+        const char* what;
+        std::function<void(const std::string& Path)> meanwhile;
+        After expected;
+        bool untouchedAfter;
+    } cases[] = {
+        {"rename alone", [](const std::string&) {}, After::Unchanged, true},
+        {"rename stamping its time",
+         [](const std::string& Path) {
+             const timespec stamped[2] = {{1000000000, 0}, {1000000000, 0}};
+             ASSERT_EQ(utimensat(AT_FDCWD, Path.c_str(), stamped, 0), 0);
+         },
+         After::TimesMoved, true},
+        {"grown before the rename",
+         [](const std::string& Path) {
+             const int fd = open(Path.c_str(), O_WRONLY | O_APPEND);
+             ASSERT_EQ(write(fd, ", then more", 11), 11);
+             close(fd);
+         },
+         After::Changed, false},
+    };
+    for (const auto& tested : cases) {
+        TempFolder folder;
+        const std::string path = folder.Write("a.jpg", "first");
+        ReadOnlyFile stream(AT_FDCWD, path, path, LeaseRequest::Skip);
+        tested.meanwhile(path);
+        ASSERT_EQ(rename(path.c_str(), (folder / "b.jpg").c_str()), 0);
+        EXPECT_EQ(stream.FollowOwnRename(), tested.expected) << tested.what;
+        EXPECT_EQ(stream.Untouched(), tested.untouchedAfter) << tested.what;
+    }
 }
 
 TEST(ReadOnlyFileRead, ReadAgainFromStartReadsTheFileAnew) {

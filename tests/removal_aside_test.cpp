@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,9 +106,13 @@ struct MountedFolder {
 
 // Behaviours of the servers users keep their photos on.
 const std::vector<std::string> kFileSystems[] = {
-    {"--refuse-rename-flags"},                  // NFS, sshfs, many FUSE servers
-    {"--ignore-rename-flags"},                  // a server that sends renames as "replace"
-    {"--refuse-rename-flags", "--refuse-links"} // neither flags nor links
+    {"--refuse-rename-flags"},                   // NFS, sshfs, many FUSE servers
+    {"--ignore-rename-flags"},                   // a server that sends renames as "replace"
+    {"--refuse-rename-flags", "--refuse-links"}, // neither flags nor links
+    // A memory card: FAT stamps a rename's time on the entry and has no links.
+    {"--stamp-rename-times", "--refuse-rename-flags", "--refuse-links"},
+    // A Windows share: an open file cannot be renamed, and there are no links.
+    {"--busy-open-renames", "--ignore-rename-flags", "--refuse-links"},
 };
 
 std::string Describe(const std::vector<std::string>& Options) {
@@ -135,7 +141,7 @@ TEST(RemovalAside, SurplusCopiesGoOnFileSystemsThatRefuseOrIgnoreRenameFlags) {
 
 // After the copy is set aside, another client saves a new file under its name and the kept file
 // changes: the copy goes back under a visible name, and the new file stays as it was saved,
-// whatever the server does with rename flags.
+// whatever the server does with rename flags and links.
 TEST(RemovalAside, PutBackNeverReplacesAFileSavedUnderTheCopysName) {
     for (const std::vector<std::string>& options : kFileSystems) {
         MountedFolder folder(options);
@@ -148,24 +154,13 @@ TEST(RemovalAside, PutBackNeverReplacesAFileSavedUnderTheCopysName) {
             folder.Write("B", "saved by another client");
             folder.Write("A", "sama");
         };
-        const RemovalOutcome outcome = DuplicateRemover(hooked).Attempt("B", "A");
-        EXPECT_EQ(outcome.Result, RemovalResult::ChangedDuringCheck) << Describe(options);
-        const bool linksRefused = options.size() == 2;
-        if (linksRefused) {
-            // No way back is safe here: the copy stays aside, and the outcome says where.
-            EXPECT_EQ(outcome.StaysAs, hooked.AsidePath("B"));
-            EXPECT_TRUE(outcome.StaysAside);
-            EXPECT_EQ(ReadWholeFile(folder.path + "/" + hooked.AsidePath("B")), "same");
-            EXPECT_EQ(FilesIn(folder.path),
-                      (Files{{"A", "sama"}, {"B", "saved by another client"}}));
-        } else {
-            EXPECT_EQ(outcome.StaysAs, "B (conservé 1)") << Describe(options);
-            EXPECT_FALSE(outcome.StaysAside) << Describe(options);
-            EXPECT_EQ(FilesIn(folder.path), (Files{{"A", "sama"},
-                                                   {"B", "saved by another client"},
-                                                   {"B (conservé 1)", "same"}}))
-                << Describe(options);
-        }
+        EXPECT_EQ(DuplicateRemover(hooked).Attempt("B", "A"),
+                  (RemovalOutcome{RemovalResult::ChangedDuringCheck, 0, "B (conservé 1)"}))
+            << Describe(options);
+        EXPECT_EQ(
+            FilesIn(folder.path),
+            (Files{{"A", "sama"}, {"B", "saved by another client"}, {"B (conservé 1)", "same"}}))
+            << Describe(options);
     }
 }
 
@@ -194,20 +189,82 @@ TEST(RemovalAside, AFolderSetAsideInPlaceOfTheCopyGoesBack) {
     }
 }
 
+// A removal folder whose way back is refused, as a server that has turned read-only since the
+// move refuses it.
+struct NoWayBack : HookedFolder {
+    using HookedFolder::HookedFolder;
+    PutBackResult PutBack(const std::string&) override { return {EROFS, {}}; }
+};
+
 TEST(RemovalAside, ACopyLeftAsideIsNeverReplacedByTheNextOneOfItsName) {
     MountedFolder folder({"--refuse-rename-flags", "--refuse-links"});
     SKIP_UNLESS_MOUNTED(*folder.mount);
     folder.Write("A", "same");
     folder.Write("B", "same");
-    HookedFolder hooked(folder.path, LeaseRequest::Skip);
+    NoWayBack hooked(folder.path, LeaseRequest::Skip);
     hooked.AfterCopyMoved = [&] { folder.Write("A", "sama"); };
     DuplicateRemover remover(hooked);
-    EXPECT_TRUE(remover.Attempt("B", "A").StaysAside);
+    const RemovalOutcome first = remover.Attempt("B", "A");
+    EXPECT_TRUE(first.StaysAside);
+    EXPECT_EQ(first.AsideError, EROFS);
     // A new B, equal to the kept file again: nothing may take the place of the one left aside.
     folder.Write("B", "sama");
     EXPECT_EQ(remover.Attempt("B", "A"), (RemovalOutcome{RemovalResult::MoveFailed, EEXIST}));
     EXPECT_EQ(ReadWholeFile(folder.path + "/" + hooked.AsidePath("B")), "same");
     EXPECT_EQ(ReadWholeFile(folder.path + "/B"), "sama");
+}
+
+// A subfolder made for a first move that fails goes at once, not at the end of a pass whose
+// every move may fail the same way.
+TEST(RemovalAside, ASubfolderMadeForAMoveThatFailsGoesAtOnce) {
+    TempFolder folder;
+    SameAB(folder);
+    HookedFolder hooked(folder.Path());
+    hooked.BeforeFinalCheck = [&] { ASSERT_EQ(unlink((folder / "B").c_str()), 0); };
+    EXPECT_EQ(DuplicateRemover(hooked).Attempt("B", "A"),
+              RemovalOutcome{RemovalResult::ChangedDuringCheck});
+    EXPECT_EQ(HiddenEntries(folder.Path()), std::vector<std::string>{});
+}
+
+// The append-only attribute, set on a folder for the scope.
+class AppendOnly {
+public:
+    explicit AppendOnly(const std::string& Folder)
+        : m_fd(open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        m_set = m_fd >= 0 && Flags(FS_APPEND_FL);
+    }
+    ~AppendOnly() {
+        if (m_set)
+            Flags(0);
+        close(m_fd);
+    }
+    bool Set() const { return m_set; }
+
+private:
+    bool Flags(int Wanted) {
+        int flags = 0;
+        if (ioctl(m_fd, FS_IOC_GETFLAGS, &flags) != 0)
+            return false;
+        flags = (flags & ~FS_APPEND_FL) | Wanted;
+        return ioctl(m_fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    int m_fd;
+    bool m_set = false;
+};
+
+// Nothing can leave a folder that only takes new entries, not even a subfolder made there: the
+// pass makes none, and says why each copy stays.
+TEST(RemovalAside, AFolderThatLetsNothingGoGetsNoHiddenSubfolder) {
+    TempFolder folder;
+    SameAB(folder);
+    const AppendOnly appendOnly(folder.Path());
+    if (!appendOnly.Set())
+        GTEST_SKIP() << "append-only test skipped: setting the attribute takes root and ext4, "
+                        "xfs or btrfs";
+    RemovalFolder removalFolder(folder.Path());
+    EXPECT_EQ(DuplicateRemover(removalFolder).Attempt("B", "A"),
+              (RemovalOutcome{RemovalResult::MoveFailed, EPERM}));
+    EXPECT_EQ(AllNamesIn(folder.Path()), (std::vector<std::string>{"A", "B"}));
 }
 
 // Rewrites the file Path in place as a copy tool run on the server does (rsync -t, cp -p): new
@@ -426,6 +483,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {{"A", "same"}},
                  {},
+                 true,
                  true}),
     CaseName());
 
@@ -452,17 +510,21 @@ TEST(RecoveryAcrossMachines, WaitsUntilTheSubfolderHasBeenQuietForAWhile) {
     EXPECT_EQ(HiddenEntries(folder.path), std::vector<std::string>{});
 }
 
+// A memory card whose write-protect switch was set since the pass was interrupted: nothing can
+// go back, and the scan says what stays and why.
 TEST(RecoveryAcrossMachines, WhatCannotGoBackStaysAndSaysWhy) {
-    MountedFolder folder({"--refuse-rename-flags", "--refuse-links"});
-    SKIP_UNLESS_MOUNTED(*folder.mount);
-    const std::string aside = LeavePassFolder(folder.path, {{"B", "unique"}});
-    const timespec old[2] = {{time(nullptr) - 600, 0}, {time(nullptr) - 600, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (folder.path + "/" + aside).c_str(), old, 0), 0);
-    const std::vector<RecoveredFile> recovered = Scan(folder.path).Recovered;
+    TempFolder root;
+    const std::string backing = root / "backing", path = root / "mount";
+    mkdir(backing.c_str(), 0755);
+    mkdir(path.c_str(), 0755);
+    const std::string aside = LeavePassFolder(backing, {{"B", "unique"}});
+    const FuseMount mount(backing, path, {"--read-only"});
+    SKIP_UNLESS_MOUNTED(mount);
+    const std::vector<RecoveredFile> recovered = Scan(path).Recovered;
     ASSERT_EQ(recovered.size(), 1u);
     EXPECT_EQ(recovered[0].Was, aside + "/B");
-    EXPECT_EQ(recovered[0].Error, EPERM);
-    EXPECT_EQ(ReadWholeFile(folder.path + "/" + aside + "/B"), "unique");
+    EXPECT_EQ(recovered[0].Error, EROFS);
+    EXPECT_EQ(ReadWholeFile(backing + "/" + aside + "/B"), "unique");
 }
 
 // The first attempt keeps B under another name, while a new B equal to the kept file is saved:

@@ -1,3 +1,4 @@
+#include "core/removal/AsideFolderTakenError.h"
 #include "core/removal/FolderChangedError.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileErrors.h"
@@ -48,6 +49,15 @@ TEST(ErrorTexts, FolderChangesSayNothingWasRemoved) {
               "l'analyse. Aucun fichier n'a été supprimé, relancez l'analyse");
 }
 
+TEST(ErrorTexts, APassWhoseSubfolderWasTakenSaysWhyItStopped) {
+    EXPECT_EQ(AsideFolderTakenText(AsideFolderTakenError("/photos", ".vostrane-en-cours-0f")),
+              "La suppression s'est arrêtée\u00a0: une autre analyse du dossier \"/photos\" a "
+              "repris le sous-dossier .vostrane-en-cours-0f, où elle mettait les copies de côté "
+              "le temps des dernières vérifications, en le croyant abandonné (cet ordinateur a "
+              "pu être mis en veille). Les copies qui restaient à supprimer sont toutes restées "
+              "dans le dossier. Relancez l'analyse avant de supprimer à nouveau");
+}
+
 TEST(RemovalTexts, WhereACopyStaysAndWhy) {
     const struct {
         RemovalOutcome outcome;
@@ -74,6 +84,9 @@ TEST(RemovalTexts, WhereACopyStaysAndWhy) {
          "Conservé : B (A est un lien symbolique, qui ne garde pas "
          "le contenu dans le dossier)"},
         {{RemovalResult::MoveFailed, EACCES}, "Échec de la suppression de B : Accès refusé"},
+        {{RemovalResult::AsideFolderTaken},
+         "Conservé : B (une autre analyse a repris le sous-dossier où la suppression met les "
+         "copies de côté)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RemovalOutcomeLine(c.outcome, "B", "A").toStdString(), c.line);

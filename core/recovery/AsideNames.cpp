@@ -41,6 +41,11 @@ bool IsPassFolderName(const std::string& Name) {
     return StartsWith(Name, kPassFolderPrefix);
 }
 
+const std::string& AtWorkMarkName() {
+    static const std::string name = ".vostrane-au-travail";
+    return name;
+}
+
 bool IsEarlierAsideName(const std::string& Name) {
     return StartsWith(Name, kEarlierAsidePrefix);
 }

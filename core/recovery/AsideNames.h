@@ -12,6 +12,10 @@
 // tell it in advance.
 std::string PassFolderName();
 bool IsPassFolderName(const std::string& Name);
+// An empty folder that a pass at work makes and removes inside its subfolder now and then: the
+// storage stamps the subfolder with its own clock, which machines that share the folder need
+// not agree on.
+const std::string& AtWorkMarkName();
 
 // The hidden name under which earlier versions set a copy aside in the folder itself; what such
 // a file held may never have been compared.

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
 namespace {
 
@@ -27,19 +28,49 @@ std::string InsideName(const std::string& Folder, const std::string& Name) {
 }
 
 // Where locks may not reach the other machines using the folder, a pass elsewhere is taken to
-// be at work while its leftovers changed this recently.
+// be at work while its leftovers changed this recently, by the storage's clock.
 constexpr time_t kQuietSeconds = 5 * 60;
 
-// A pass's subfolder changes with every copy it sets aside or removes, and once a minute
-// during a long comparison.
-bool ChangedLately(const struct stat& Status) {
-    return time(nullptr) - Status.st_mtime < kQuietSeconds;
-}
+// The storage's own clock, as it stamps a fresh entry: the machines that share a folder need not
+// agree on the time, and a pass's marks carry the storage's. Where nothing may be made in the
+// folder it cannot be told; on a read-only file system, no pass can be at work either.
+class StorageClock {
+public:
+    explicit StorageClock(int FolderFd) : m_folderFd(FolderFd) {}
 
-// A file earlier versions set aside changed when it was renamed there.
-bool SetAsideLately(const struct stat& Status) {
-    return time(nullptr) - std::max(Status.st_mtime, Status.st_ctime) < kQuietSeconds;
-}
+    // A change at When lies in the last few minutes, or cannot be told to lie earlier.
+    bool Lately(time_t When) {
+        const std::optional<time_t> now = Now();
+        if (!now)
+            return !m_readOnly;
+        return *now - When < kQuietSeconds;
+    }
+
+private:
+    std::optional<time_t> Now() {
+        if (!m_asked) {
+            m_asked = true;
+            // Named as a pass's subfolder: should this stop before the removal, the next
+            // recovery takes it away.
+            const std::string probe = PassFolderName();
+            if (mkdirat(m_folderFd, probe.c_str(), 0700) != 0) {
+                m_readOnly = errno == EROFS;
+                return m_now;
+            }
+            struct statx made {};
+            if (statx(m_folderFd, probe.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+                      STATX_MTIME, &made) == 0)
+                m_now = made.stx_mtime.tv_sec;
+            unlinkat(m_folderFd, probe.c_str(), AT_REMOVEDIR);
+        }
+        return m_now;
+    }
+
+    int m_folderFd;
+    bool m_asked = false;
+    bool m_readOnly = false;
+    std::optional<time_t> m_now;
+};
 
 // Earlier versions put their process number in the name: ".vostrane-doublon-vérifié-PID-…".
 bool OwnerGone(const std::string& EarlierAsideName) {
@@ -60,13 +91,29 @@ std::vector<std::string> NamesIn(int Fd) {
     return names;
 }
 
+// The names that interrupted removals may have left in the folder open as Fd: a folder of a
+// million files is listed without keeping its names.
+std::vector<std::string> LeftoverNamesIn(int Fd) {
+    std::vector<std::string> names;
+    FolderEntries entries(Fd, FolderEntries::Listed::Everything);
+    for (std::string name; entries.Next(name);)
+        if (name[0] == '.' && (IsPassFolderName(name) || IsEarlierAsideName(name)))
+            names.push_back(name);
+    return names;
+}
+
 void PutBack(int FromFd, const std::string& From, int FolderFd, const std::string& Name,
              const std::string& Was, std::vector<RecoveredFile>& Recovered) {
     const PutBackResult back = PutBackVisible(FromFd, From, FolderFd, Name);
     Recovered.push_back({Was, back.Name, back.Error});
 }
 
-void EmptyPassFolder(int FolderFd, const std::string& Folder, bool LocksSeen,
+// A mark that a pass at work made and had not removed yet holds nothing.
+bool IsAtWorkMark(int Fd, const std::string& Name) {
+    return Name == AtWorkMarkName() && unlinkat(Fd, Name.c_str(), AT_REMOVEDIR) == 0;
+}
+
+void EmptyPassFolder(int FolderFd, const std::string& Folder, bool LocksSeen, StorageClock& Clock,
                      std::vector<RecoveredFile>& Recovered) {
     const int fd =
         openat(FolderFd, Folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -77,15 +124,19 @@ void EmptyPassFolder(int FolderFd, const std::string& Folder, bool LocksSeen,
             Recovered.push_back({Folder, {}, errno});
         return;
     }
-    struct stat status {};
+    // A pass's subfolder changes with every copy it sets aside or removes, and with its marks.
+    struct statx status {};
     const bool inUse = (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
-                       (!LocksSeen && fstat(fd, &status) == 0 && ChangedLately(status));
+                       (!LocksSeen && (statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC,
+                                             STATX_MTIME, &status) != 0 ||
+                                       Clock.Lately(status.stx_mtime.tv_sec)));
     if (inUse) {
         Recovered.push_back({Folder, {}, 0, true});
     } else {
         // Folders too: one may have been set aside in place of a copy.
         for (const std::string& name : NamesIn(fd))
-            PutBack(fd, name, FolderFd, name, InsideName(Folder, name), Recovered);
+            if (!IsAtWorkMark(fd, name))
+                PutBack(fd, name, FolderFd, name, InsideName(Folder, name), Recovered);
         unlinkat(FolderFd, Folder.c_str(), AT_REMOVEDIR);
     }
     close(fd);
@@ -96,20 +147,24 @@ void EmptyPassFolder(int FolderFd, const std::string& Folder, bool LocksSeen,
 std::vector<RecoveredFile> RecoverLeftovers(int FolderFd) {
     std::vector<RecoveredFile> recovered;
     const bool locksSeen = IsLocalFileSystemOf(FolderFd);
-    for (const std::string& name : NamesIn(FolderFd)) {
+    StorageClock clock(FolderFd);
+    for (const std::string& name : LeftoverNamesIn(FolderFd)) {
         if (IsPassFolderName(name)) {
-            EmptyPassFolder(FolderFd, name, locksSeen, recovered);
+            EmptyPassFolder(FolderFd, name, locksSeen, clock, recovered);
             continue;
         }
-        if (!IsEarlierAsideName(name))
-            continue;
         // Earlier versions took no lock: what a process still running may be checking, or what
-        // changed lately where that cannot be told, is left alone.
-        struct stat entry {};
-        if (fstatat(FolderFd, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+        // changed lately where that cannot be told, is left alone, and said to be.
+        struct statx entry {};
+        if (statx(FolderFd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+                  STATX_MTIME | STATX_CTIME, &entry) != 0)
             continue;
-        if (!(locksSeen && OwnerGone(name)) && SetAsideLately(entry))
+        // It changed when it was renamed there.
+        const time_t setAside = std::max(entry.stx_mtime.tv_sec, entry.stx_ctime.tv_sec);
+        if (!(locksSeen && OwnerGone(name)) && clock.Lately(setAside)) {
+            recovered.push_back({name, {}, 0, true});
             continue;
+        }
         PutBack(FolderFd, name, FolderFd, RecoveredName(name), name, recovered);
     }
     return recovered;

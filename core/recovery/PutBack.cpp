@@ -43,6 +43,26 @@ int MoveFolderWithoutReplacing(int FromFd, const std::string& From, int ToFd,
     return error;
 }
 
+// Where links are refused. A local file system honours a rename asked not to replace; a server
+// may refuse to be asked, or ignore it, so the name is first checked free, from the storage,
+// and the rename follows at once: a file made under To between the two is the one thing this
+// can replace.
+int RenameOntoFreeName(int FromFd, const std::string& From, int ToFd, const std::string& To) {
+    const bool local = IsLocalFileSystemOf(ToFd);
+    if (!local) {
+        struct statx taken {};
+        if (statx(ToFd, To.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_TYPE,
+                  &taken) == 0)
+            return EEXIST;
+        if (errno != ENOENT)
+            return errno;
+    }
+    const int error = RenameWithoutReplacing(FromFd, From, ToFd, To);
+    if (error != EINVAL || local)
+        return error;
+    return renameat(FromFd, From.c_str(), ToFd, To.c_str()) == 0 ? 0 : errno;
+}
+
 bool IsFolder(int Fd, const std::string& Name) {
     struct stat status {};
     return fstatat(Fd, Name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
@@ -65,11 +85,11 @@ int MoveWithoutReplacing(int FromFd, const std::string& From, int ToFd, const st
         unlinkat(FromFd, From.c_str(), 0);
         return 0;
     }
-    if (LinksRefused(error) && IsFolder(FromFd, From))
-        return MoveFolderWithoutReplacing(FromFd, From, ToFd, To);
-    if (!LinksRefused(error) || !IsLocalFileSystemOf(ToFd))
+    if (!LinksRefused(error))
         return error;
-    return RenameWithoutReplacing(FromFd, From, ToFd, To);
+    if (IsFolder(FromFd, From))
+        return MoveFolderWithoutReplacing(FromFd, From, ToFd, To);
+    return RenameOntoFreeName(FromFd, From, ToFd, To);
 }
 
 PutBackResult PutBackVisible(int FromFd, const std::string& From, int FolderFd,

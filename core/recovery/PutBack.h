@@ -4,10 +4,11 @@
 
 // Moves the file From (in the folder open as FromFd) to To (in the folder open as ToFd), never
 // replacing an entry: a hard link, then the old name removed, since a link fails where the name
-// exists on every server. Where links are refused and the file system is local, a rename asked
-// not to replace. A folder (one another process put in a copy's place just before the copy was
-// set aside) moves onto an empty folder made for it under To. Returns 0, EEXIST when To is taken,
-// or the errno of the failure; the file then stays as From.
+// exists on every server. Where links are refused (FAT, SMB), a rename asked not to replace; on
+// a file system that is not local, only onto a name the storage has just said is free, and
+// plainly where it refuses the request. A folder (one another process put in a copy's place just
+// before the copy was set aside) moves onto an empty folder made for it under To. Returns 0,
+// EEXIST when To is taken, or the errno of the failure; the file then stays as From.
 int MoveWithoutReplacing(int FromFd, const std::string& From, int ToFd, const std::string& To);
 
 struct PutBackResult {

@@ -10,7 +10,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,13 +47,10 @@ int32_t ReadSide(ReadOnlyFile& Stream, char* Buffer, RemovalResult IfItFails) {
 
 // True when both streams hold the same Size bytes and end there; a read error raises
 // ReadFailure. A file that delivers more than its size (one that grows, or a pseudo-file that
-// says 0) is never taken for a copy. EachChunk, when given, runs before each chunk is read.
-bool SameContent(ReadOnlyFile& Copy, ReadOnlyFile& KeptFile, int64_t Size,
-                 const std::function<void()>& EachChunk = {}) {
+// says 0) is never taken for a copy.
+bool SameContent(ReadOnlyFile& Copy, ReadOnlyFile& KeptFile, int64_t Size) {
     std::vector<char> copyBytes(kChunk), keptBytes(kChunk);
     for (int64_t compared = 0;;) {
-        if (EachChunk)
-            EachChunk();
         const int32_t copyGot = ReadSide(Copy, copyBytes.data(), RemovalResult::CopyUnreadable);
         const int32_t keptGot = ReadSide(KeptFile, keptBytes.data(), RemovalResult::KeptUnreadable);
         compared += copyGot;
@@ -122,33 +118,73 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
         return failure.outcome;
     }
 
+    // Another machine's recovery took the pass's subfolder: nothing more goes there.
+    if (!m_folder.AsideFolderStillOurs())
+        return {RemovalResult::AsideFolderTaken};
+
     // The copy leaves the folder before the last checks, for the pass's own subfolder where it
     // keeps its name: whatever is saved or moved onto its name in the folder from now on cannot
     // be what the unlink takes.
-    const int moveError = m_folder.MoveAside(Name);
-    if (moveError == ENOENT)
-        return {RemovalResult::ChangedDuringCheck};
-    if (moveError != 0)
-        return {RemovalResult::MoveFailed, moveError};
+    int moveError = m_folder.MoveAside(Name);
+    const bool reopened = moveError == EBUSY;
+    if (reopened) {
+        // SMB servers refuse to rename an open file, even for the one renaming it. Closed, the
+        // copy keeps no record across the move: the checks below prove from the storage that
+        // what was set aside is it.
+        copy.reset();
+        moveError = m_folder.MoveAside(Name);
+    }
+    if (moveError != 0) {
+        copy.reset();
+        return MoveFailure(Name, Entry, moveError);
+    }
+    if (reopened) {
+        try {
+            copy = m_folder.OpenAside(Name);
+        } catch (const FileError& error) {
+            return PutBack(Name, {RemovalResult::CopyUnreadable, error.ErrorCode()});
+        }
+    }
 
-    if (const std::optional<RemovalOutcome> reason =
-            ReasonToKeepMovedCopy(Name, Entry, *copy, KeptName, *kept))
-        return PutBack(Name, *reason);
-    // An NFS client keeps a file that is unlinked while open under a name of its own.
+    std::optional<RemovalOutcome> reason =
+        ReasonToKeepMovedCopy(Name, Entry, *copy, reopened, KeptName, *kept);
+    // A subfolder taken by another machine changes all that was in it: that is the reason.
+    if (reason && !m_folder.AsideFolderStillOurs())
+        reason = RemovalOutcome{RemovalResult::AsideFolderTaken};
+    // Closed before it moves again (an SMB server refuses to rename an open file) or goes (an
+    // NFS client keeps a file that is unlinked while open under a name of its own).
     copy.reset();
+    if (reason)
+        return PutBack(Name, *reason);
     const int removeError = m_folder.RemoveAside(Name);
     if (removeError != 0)
         return PutBack(Name, {RemovalResult::UnlinkFailed, removeError});
     return {RemovalResult::Removed};
 }
 
-std::optional<RemovalOutcome> DuplicateRemover::ReasonToKeepMovedCopy(const std::string& Name,
-                                                                      const struct stat& Entry,
-                                                                      ReadOnlyFile& Copy,
-                                                                      const std::string& KeptName,
-                                                                      ReadOnlyFile& KeptFile) {
-    if (!Copy.FollowOwnRename())
-        return RemovalOutcome{RemovalResult::ChangedDuringCheck};
+RemovalOutcome DuplicateRemover::MoveFailure(const std::string& Name, const struct stat& Entry,
+                                             int Error) {
+    if (Error == ENOENT)
+        return {RemovalResult::ChangedDuringCheck};
+    struct stat aside {};
+    if (m_folder.StatAside(Name, aside) == 0 && SameFile(aside, Entry))
+        return PutBack(Name, {RemovalResult::MoveFailed, Error});
+    return {RemovalResult::MoveFailed, Error};
+}
+
+std::optional<RemovalOutcome>
+DuplicateRemover::ReasonToKeepMovedCopy(const std::string& Name, const struct stat& Entry,
+                                        ReadOnlyFile& Copy, bool Reopened,
+                                        const std::string& KeptName, ReadOnlyFile& KeptFile) {
+    // Where a rename stamps its own times on the entry (FAT), the times say nothing of what
+    // happened across it: the bytes, read again, must.
+    bool timesTellNothing = Reopened;
+    if (!Reopened) {
+        const ReadOnlyFile::AfterRename afterRename = Copy.FollowOwnRename();
+        if (afterRename == ReadOnlyFile::AfterRename::Changed)
+            return RemovalOutcome{RemovalResult::ChangedDuringCheck};
+        timesTellNothing = afterRename == ReadOnlyFile::AfterRename::TimesMoved;
+    }
 
     // Where a lease proves nothing, the bytes are compared again, now that the copy is aside.
     // A file reached through a link may lie on another file system than its folder.
@@ -156,7 +192,7 @@ std::optional<RemovalOutcome> DuplicateRemover::ReasonToKeepMovedCopy(const std:
     const bool keptLocal = IsLocalFileSystemOf(KeptFile.Handle());
     const bool leasesProve = m_folder.LeasesProveUnchanged() && Copy.HasLease() &&
                              KeptFile.HasLease() && copyLocal && keptLocal;
-    if (!leasesProve) {
+    if (!leasesProve || timesTellNothing) {
         // Written back first: pages that a shared writable mapping had already dirtied would
         // take later writes unseen; clean, each next write through a mapping marks the file
         // changed, which the checks below see. Elsewhere than on a local file system, what this
@@ -166,35 +202,44 @@ std::optional<RemovalOutcome> DuplicateRemover::ReasonToKeepMovedCopy(const std:
         Copy.ReadAgainFromStart(!copyLocal);
         KeptFile.ReadAgainFromStart(!keptLocal);
         try {
-            // However long the comparison of a copy set aside, a recovery elsewhere must see
-            // the pass at work.
-            if (!SameContent(Copy, KeptFile, Copy.StatusAtOpen().st_size,
-                             [this] { m_folder.MarkAtWork(); }))
+            if (!SameContent(Copy, KeptFile, Copy.StatusAtOpen().st_size))
                 return RemovalOutcome{RemovalResult::ChangedDuringCheck};
         } catch (const ReadFailure& failure) {
             return failure.outcome;
         }
     }
+    return ReasonInTheNames(Name, Entry, Copy, KeptName, KeptFile);
+}
 
-    // The names are looked at last, closest to the unlink, and after the copy left the folder;
-    // the kept file's name in the folder itself, not through a link.
-    // Two passes that each keep the file the other removes cannot both unlink: each moves its
-    // copy out before it looks for its kept file by name, so for both to unlink, each one's look
-    // would have to come before the other's move, which comes after that other's own look.
-    // A link set aside is checked by its own identity: a relative one leads nowhere from there,
-    // and removing it takes no content.
-    struct stat asideEntry {
-    }, keptByName{}, keptNow{};
-    const bool unchanged =
-        m_folder.StatAside(Name, asideEntry) == 0 && SameFile(asideEntry, Entry) &&
-        (S_ISLNK(asideEntry.st_mode) || SameFile(asideEntry, Copy.StatusAtOpen())) &&
-        m_folder.StatEntry(KeptName, keptByName, false) == 0 && S_ISREG(keptByName.st_mode) &&
-        SameFile(keptByName, KeptFile.StatusAtOpen()) && fstat(KeptFile.Handle(), &keptNow) == 0 &&
-        keptNow.st_nlink >= 1 && Copy.Untouched() && KeptFile.Untouched();
-    if (!unchanged)
-        return RemovalOutcome{RemovalResult::ChangedDuringCheck};
+std::optional<RemovalOutcome> DuplicateRemover::ReasonInTheNames(const std::string& Name,
+                                                                 const struct stat& Entry,
+                                                                 const ReadOnlyFile& Copy,
+                                                                 const std::string& KeptName,
+                                                                 const ReadOnlyFile& KeptFile) {
+    const RemovalOutcome changed{RemovalResult::ChangedDuringCheck};
+    // The subfolder first: where a server resolves paths, the unlink goes by its name.
+    if (!m_folder.AsideFolderStillOurs())
+        return RemovalOutcome{RemovalResult::AsideFolderTaken};
+    // The entry set aside is the one compared; a link by its own identity (a relative one leads
+    // nowhere from there, and removing it takes no content).
+    struct stat aside {};
+    if (m_folder.StatAside(Name, aside) != 0 || !SameFile(aside, Entry) ||
+        (!S_ISLNK(aside.st_mode) && !SameFile(aside, Copy.StatusAtOpen())))
+        return changed;
+    // The kept file still has its name in the folder itself, not through a link. Two passes that
+    // each keep the file the other removes cannot both unlink: each moves its copy out before it
+    // looks for its kept file by name, so for both to unlink, each one's look would have to come
+    // before the other's move, which comes after that other's own look.
+    struct stat keptByName {
+    }, keptNow{};
+    if (m_folder.StatEntry(KeptName, keptByName, false) != 0 || !S_ISREG(keptByName.st_mode) ||
+        !SameFile(keptByName, KeptFile.StatusAtOpen()) || fstat(KeptFile.Handle(), &keptNow) != 0 ||
+        keptNow.st_nlink < 1)
+        return changed;
+    if (!Copy.Untouched() || !KeptFile.Untouched())
+        return changed;
     // Made read-only while it was checked: refused as it would have been at the start.
-    if (IsWriteProtected(asideEntry))
+    if (IsWriteProtected(aside))
         return RemovalOutcome{RemovalResult::WriteProtected};
     return std::nullopt;
 }

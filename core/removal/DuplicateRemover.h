@@ -28,10 +28,18 @@ private:
     static const LinkTargets& NoLinks();
     RemovalOutcome VerifyAndRemove(const std::string& Name, const struct stat& Entry,
                                    const std::string& KeptName);
-    // Why the copy, now set aside, must stay; nothing when it may be removed.
+    // A move that failed; a server may have made it all the same.
+    RemovalOutcome MoveFailure(const std::string& Name, const struct stat& Entry, int Error);
+    // Why the copy, now set aside, must stay; nothing when it may be removed. Reopened: Copy
+    // was opened anew after the move, so nothing of its state before the move carries over.
     std::optional<RemovalOutcome>
     ReasonToKeepMovedCopy(const std::string& Name, const struct stat& Entry, ReadOnlyFile& Copy,
-                          const std::string& KeptName, ReadOnlyFile& KeptFile);
+                          bool Reopened, const std::string& KeptName, ReadOnlyFile& KeptFile);
+    // The last look, closest to the unlink: the names still lead to the files compared, and
+    // nothing seen wrote to them.
+    std::optional<RemovalOutcome>
+    ReasonInTheNames(const std::string& Name, const struct stat& Entry, const ReadOnlyFile& Copy,
+                     const std::string& KeptName, const ReadOnlyFile& KeptFile);
     // Back into the folder, under its own name or a visible one, with Why as the outcome.
     RemovalOutcome PutBack(const std::string& Name, RemovalOutcome Why);
 

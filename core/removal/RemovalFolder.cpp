@@ -5,6 +5,7 @@
 #include "platform/FileSystems.h"
 #include "platform/FolderPath.h"
 #include "platform/RenameWithoutReplacing.h"
+#include "platform/WriteProtection.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -19,9 +20,6 @@ namespace {
 // makes the pass try another name; this many at most.
 constexpr int kAsideFolderTries = 16;
 
-// Well within the quiet time after which a recovery takes a subfolder for a leftover.
-constexpr std::chrono::seconds kMarkInterval(60);
-
 FolderChangedError FolderGone(const std::string& Path, int ErrorCode) {
     const bool gone = ErrorCode == ENOENT || ErrorCode == ENOTDIR;
     return FolderChangedError(gone ? FolderChangedError::Why::Gone
@@ -29,20 +27,32 @@ FolderChangedError FolderGone(const std::string& Path, int ErrorCode) {
                               Path, ErrorCode);
 }
 
-// True when Name in the folder open as FolderFd is still the subfolder open as Fd: another
-// instance's recovery may have taken an empty one away before it was locked.
+// True when Name in the folder open as FolderFd is still the subfolder open as Fd, as the storage
+// has it now: another instance's recovery may have taken an empty one away before it was
+// locked, or another machine's taken it for an interrupted pass's.
 bool StillNamed(int FolderFd, const std::string& Name, int Fd) {
-    struct stat named {
+    struct statx named {
     }, open{};
-    return fstatat(FolderFd, Name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           fstat(Fd, &open) == 0 && open.st_nlink > 0 && named.st_dev == open.st_dev &&
-           named.st_ino == open.st_ino;
+    constexpr unsigned kIdentity = STATX_INO | STATX_NLINK;
+    return statx(FolderFd, Name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, kIdentity,
+                 &named) == 0 &&
+           statx(Fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, kIdentity, &open) == 0 &&
+           open.stx_nlink > 0 && named.stx_dev_major == open.stx_dev_major &&
+           named.stx_dev_minor == open.stx_dev_minor && named.stx_ino == open.stx_ino;
+}
+
+// A pass at work shows it by a change that the storage stamps with its own clock: an entry made
+// and removed in the subfolder (setting the times from here would use this machine's clock).
+void MarkAtWork(int AsideFd) {
+    if (mkdirat(AsideFd, AtWorkMarkName().c_str(), 0700) == 0)
+        unlinkat(AsideFd, AtWorkMarkName().c_str(), AT_REMOVEDIR);
 }
 
 } // namespace
 
-RemovalFolder::RemovalFolder(const std::string& Path, LeaseRequest Lease)
-    : m_path(Path), m_lease(Lease) {
+RemovalFolder::RemovalFolder(const std::string& Path, LeaseRequest Lease,
+                             std::chrono::milliseconds AtWorkInterval)
+    : m_path(Path), m_lease(Lease), m_atWorkInterval(AtWorkInterval) {
     m_fd = open(FolderOrRoot(Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (m_fd < 0)
         m_openError = errno;
@@ -52,12 +62,20 @@ RemovalFolder::RemovalFolder(const std::string& Path, LeaseRequest Lease)
 
 RemovalFolder::~RemovalFolder() {
     if (m_asideFd >= 0) {
+        m_atWork.reset();
         // Fails, and keeps the subfolder for a later pass to empty, when a copy stayed in it.
         unlinkat(m_fd, m_asideName.c_str(), AT_REMOVEDIR);
-        close(m_asideFd);
+        ForgetAsideFolder();
     }
     if (m_fd >= 0)
         close(m_fd);
+}
+
+void RemovalFolder::ForgetAsideFolder() {
+    m_atWork.reset();
+    close(m_asideFd);
+    m_asideFd = -1;
+    m_asideName.clear();
 }
 
 void RemovalFolder::RequireFolder(const FolderIdentity& Scanned) const {
@@ -88,6 +106,11 @@ int RemovalFolder::AsideFd() {
         errno = m_openError;
         return -1;
     }
+    // Nothing could ever leave such a folder: neither the copies nor the subfolder itself.
+    if (IsAppendOnlyFolder(m_fd)) {
+        errno = EPERM;
+        return -1;
+    }
     for (int tries = 0; tries < kAsideFolderTries; ++tries) {
         const std::string name = PassFolderName();
         if (mkdirat(m_fd, name.c_str(), 0700) != 0) {
@@ -108,18 +131,11 @@ int RemovalFolder::AsideFd() {
         }
         m_asideName = name;
         m_asideFd = fd;
+        m_atWork = std::make_unique<PeriodicTask>(m_atWorkInterval, [fd] { MarkAtWork(fd); });
         return m_asideFd;
     }
     errno = EEXIST;
     return -1;
-}
-
-void RemovalFolder::MarkAtWork() {
-    const auto now = std::chrono::steady_clock::now();
-    if (m_asideFd < 0 || now - m_lastMarked < kMarkInterval)
-        return;
-    m_lastMarked = now;
-    futimens(m_asideFd, nullptr);
 }
 
 int RemovalFolder::MoveAside(const std::string& Name) {
@@ -133,16 +149,28 @@ int RemovalFolder::MoveAside(const std::string& Name) {
     struct stat stranded {};
     if (fstatat(aside, Name.c_str(), &stranded, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    const int error = RenameWithoutReplacing(m_fd, Name, aside, Name);
-    if (error != EINVAL)
-        return error;
-    return renameat(m_fd, Name.c_str(), aside, Name.c_str()) == 0 ? 0 : errno;
+    int error = RenameWithoutReplacing(m_fd, Name, aside, Name);
+    if (error == EINVAL)
+        error = renameat(m_fd, Name.c_str(), aside, Name.c_str()) == 0 ? 0 : errno;
+    if (error == 0)
+        m_movedAside = true;
+    else if (!m_movedAside && unlinkat(m_fd, m_asideName.c_str(), AT_REMOVEDIR) == 0)
+        ForgetAsideFolder(); // made for nothing: no hidden folder stays behind a failing pass
+    return error;
+}
+
+bool RemovalFolder::AsideFolderStillOurs() {
+    return m_asideFd < 0 || StillNamed(m_fd, m_asideName, m_asideFd);
 }
 
 int RemovalFolder::StatAside(const std::string& Name, struct stat& Status) {
     if (m_asideFd < 0)
         return ENOENT;
     return fstatat(m_asideFd, Name.c_str(), &Status, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+std::unique_ptr<ReadOnlyFile> RemovalFolder::OpenAside(const std::string& Name) {
+    return std::make_unique<ReadOnlyFile>(m_asideFd, Name, m_path + "/" + AsidePath(Name), m_lease);
 }
 
 int RemovalFolder::RemoveAside(const std::string& Name) {

@@ -2,6 +2,7 @@
 
 #include "core/FolderIdentity.h"
 #include "core/recovery/PutBack.h"
+#include "core/removal/PeriodicTask.h"
 #include "platform/ReadOnlyFile.h"
 
 #include <sys/stat.h>
@@ -15,8 +16,14 @@
 // copy waits for its last checks under its own name. Tests put failures in through a subclass.
 class RemovalFolder {
 public:
-    // Path as chosen; the empty path is the root.
-    explicit RemovalFolder(const std::string& Path, LeaseRequest Lease = LeaseRequest::Try);
+    // Well within the quiet time after which a recovery elsewhere takes a pass's subfolder for
+    // one an interrupted pass left.
+    static constexpr std::chrono::milliseconds kAtWorkInterval{60 * 1000};
+
+    // Path as chosen; the empty path is the root. While the subfolder exists, it is marked at
+    // work every AtWorkInterval.
+    explicit RemovalFolder(const std::string& Path, LeaseRequest Lease = LeaseRequest::Try,
+                           std::chrono::milliseconds AtWorkInterval = kAtWorkInterval);
     // Removes the pass's subfolder when nothing stayed in it.
     virtual ~RemovalFolder();
     RemovalFolder(const RemovalFolder&) = delete;
@@ -33,21 +40,27 @@ public:
     virtual std::unique_ptr<ReadOnlyFile> OpenFile(const std::string& Name);
 
     // Moves the entry Name into the pass's subfolder, under the same name; the subfolder is made
-    // at the first move. 0, or the errno of the failure.
+    // at the first move, and goes again at once when that move fails. 0, or the errno of the
+    // failure.
     virtual int MoveAside(const std::string& Name);
+    // False once the subfolder's name in the folder no longer leads to the subfolder this pass
+    // made and holds: another machine's recovery took it for an interrupted pass's. True before
+    // the subfolder is made.
+    virtual bool AsideFolderStillOurs();
     // The entry set aside under Name, links not followed: 0, or the errno.
     virtual int StatAside(const std::string& Name, struct stat& Status);
+    // The entry set aside under Name, opened as OpenFile opens; raises FileOpenError.
+    virtual std::unique_ptr<ReadOnlyFile> OpenAside(const std::string& Name);
     // 0, or the errno of the failure.
     virtual int RemoveAside(const std::string& Name);
-    // Where locks do not reach other machines, a recovery takes a pass's subfolder that has not
-    // changed for minutes for one left by an interrupted pass: during a long comparison, this
-    // touches it, at most once a minute.
-    void MarkAtWork();
     // Gives the entry set aside under Name a visible name in the folder again, never replacing
     // one: Name, or "Name (conservé N)".
     virtual PutBackResult PutBack(const std::string& Name);
     // Where an entry set aside stays, as seen from the folder: ".vostrane-en-cours-…/Name".
     std::string AsidePath(const std::string& Name) const;
+    // The path as chosen, and the subfolder's name (empty before it is made).
+    const std::string& Path() const { return m_path; }
+    const std::string& AsideFolderName() const { return m_asideName; }
 
     // True when an intact lease on a file of this folder proves that nobody wrote to it.
     virtual bool LeasesProveUnchanged() const { return m_leasesProve; }
@@ -55,13 +68,17 @@ public:
 private:
     // The pass's subfolder, made and locked at the first call; -1 with errno set when it cannot be.
     int AsideFd();
+    // Closes the subfolder and stops marking it, without removing it.
+    void ForgetAsideFolder();
 
     std::string m_path;
     LeaseRequest m_lease;
+    std::chrono::milliseconds m_atWorkInterval;
     int m_fd = -1;
     int m_openError = 0;
     bool m_leasesProve = false;
     std::string m_asideName;
     int m_asideFd = -1;
-    std::chrono::steady_clock::time_point m_lastMarked;
+    bool m_movedAside = false; // a move into the subfolder has worked
+    std::unique_ptr<PeriodicTask> m_atWork;
 };

@@ -16,6 +16,9 @@ enum class RemovalResult {
     ChangedDuringCheck, // a name or a file moved or changed between the comparison and the removal
     MoveFailed,         // the copy could not be moved aside: ErrorCode says why
     UnlinkFailed,       // ErrorCode says why
+    // The pass's subfolder is no longer its own: another machine's recovery took it for an
+    // interrupted pass's. The copy stays, and the pass ends.
+    AsideFolderTaken,
 };
 
 struct RemovalOutcome {

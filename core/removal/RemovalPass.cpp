@@ -1,6 +1,7 @@
 #include "core/removal/RemovalPass.h"
 
 #include "core/ScanResult.h"
+#include "core/removal/AsideFolderTakenError.h"
 #include "core/removal/DuplicateRemover.h"
 #include "core/removal/LinkTargets.h"
 #include "core/removal/RemovalFolder.h"
@@ -39,5 +40,7 @@ void RemovalPass::Run(RemovalObserver& Observer) {
                              outcome.Result == RemovalResult::AlreadyGone ||
                              !outcome.StaysAs.empty();
         Observer.Attempted(Index, Attempt, outcome);
+        if (outcome.Result == RemovalResult::AsideFolderTaken)
+            throw AsideFolderTakenError(m_folder.Path(), m_folder.AsideFolderName());
     });
 }

@@ -34,9 +34,19 @@ public:
             RunOnce(BeforeNameChecks);
         return RemovalFolder::StatEntry(Name, Status, FollowLinks);
     }
+    bool AsideFolderStillOurs() override {
+        if (m_copyMoved)
+            RunOnce(BeforeNameChecks);
+        return RemovalFolder::AsideFolderStillOurs();
+    }
     int StatAside(const std::string& Name, struct stat& Status) override {
         RunOnce(BeforeNameChecks);
         return RemovalFolder::StatAside(Name, Status);
+    }
+    std::unique_ptr<ReadOnlyFile> OpenAside(const std::string& Name) override {
+        std::unique_ptr<ReadOnlyFile> file = RemovalFolder::OpenAside(Name);
+        Opened.push_back(file.get());
+        return file;
     }
     std::unique_ptr<ReadOnlyFile> OpenFile(const std::string& Name) override {
         std::unique_ptr<ReadOnlyFile> file = RemovalFolder::OpenFile(Name);

@@ -31,6 +31,8 @@ inline const char* ResultName(RemovalResult Result) {
         return "MoveFailed";
     case RemovalResult::UnlinkFailed:
         return "UnlinkFailed";
+    case RemovalResult::AsideFolderTaken:
+        return "AsideFolderTaken";
     }
     return "?";
 }

@@ -1,5 +1,6 @@
 #include "ui/lines/ErrorBoxText.h"
 
+#include "core/removal/AsideFolderTakenError.h"
 #include "core/removal/FolderChangedError.h"
 #include "platform/FileErrors.h"
 #include "ui/lines/DisplayText.h"
@@ -15,6 +16,8 @@ std::string MessageOf(const std::exception& Error) {
         return FileErrorText(*file);
     if (const auto* folder = dynamic_cast<const FolderChangedError*>(&Error))
         return FolderChangedText(*folder);
+    if (const auto* taken = dynamic_cast<const AsideFolderTakenError*>(&Error))
+        return AsideFolderTakenText(*taken);
     return Error.what();
 }
 

@@ -1,5 +1,6 @@
 #include "ui/lines/UserTexts.h"
 
+#include "core/removal/AsideFolderTakenError.h"
 #include "core/removal/FolderChangedError.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileErrors.h"
@@ -127,6 +128,9 @@ QString OutcomeLineUnderOwnName(const RemovalOutcome& Outcome, const std::string
     case RemovalResult::MoveFailed:
     case RemovalResult::UnlinkFailed:
         return Failed(Name, Reason(Outcome.ErrorCode));
+    case RemovalResult::AsideFolderTaken:
+        return Kept(Name, QStringLiteral("une autre analyse a repris le sous-dossier où la "
+                                         "suppression met les copies de côté"));
     }
     return QString();
 }
@@ -292,6 +296,16 @@ std::string FolderChangedText(const FolderChangedError& Error) {
     return "Le dossier " + folder +
            " n'est plus celui qui a été analysé : il a été remplacé depuis l'analyse. Aucun "
            "fichier n'a été supprimé, relancez l'analyse";
+}
+
+std::string AsideFolderTakenText(const AsideFolderTakenError& Error) {
+    return "La suppression s'est arrêtée\u00a0: une autre analyse du dossier " +
+           QuotedFullPath(FolderOrRoot(Error.Folder())) + " a repris le sous-dossier " +
+           Error.Subfolder() +
+           ", où elle mettait les copies de côté le temps des dernières vérifications, en le "
+           "croyant abandonné (cet ordinateur a pu être mis en veille). Les copies qui "
+           "restaient à supprimer sont toutes restées dans le dossier. Relancez l'analyse avant "
+           "de supprimer à nouveau";
 }
 
 std::string UnexpectedErrorText() {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+class AsideFolderTakenError;
 class FileError;
 class FolderChangedError;
 
@@ -51,5 +52,7 @@ std::string FrenchErrorReason(int ErrorCode);
 std::string FileErrorText(const FileError& Error);
 // Why a removal pass removed nothing, as the error box says it.
 std::string FolderChangedText(const FolderChangedError& Error);
+// Why a removal pass stopped before its end, as the error box says it.
+std::string AsideFolderTakenText(const AsideFolderTakenError& Error);
 // For a failure that says nothing of itself.
 std::string UnexpectedErrorText();

@@ -1,0 +1,167 @@
+// Two machines on one share, as two mounts of the tests' own server over one folder: locks taken
+// through one are not seen through the other. A pass held in one call keeps its subfolder
+// marked; a pass whose subfolder another machine took for an interrupted pass's (its own
+// machine slept) stops, with every file visible.
+#include "core/recovery/LeftoverRecovery.h"
+#include "core/removal/AsideFolderTakenError.h"
+#include "core/removal/DuplicateRemover.h"
+#include "core/removal/RemovalObserver.h"
+#include "core/removal/RemovalPass.h"
+
+#include "tests/support/FuseMount.h"
+#include "tests/support/HookedFolder.h"
+#include "tests/support/OutcomePrinter.h"
+#include "tests/support/SortedLister.h"
+#include "tests/support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+struct SharedFolder {
+    TempFolder root;
+    std::string server = root / "server";
+    std::string here = root / "here";
+    std::string elsewhere = root / "elsewhere";
+    std::unique_ptr<FuseMount> hereMount, elsewhereMount;
+
+    SharedFolder() {
+        for (const std::string& folder : {server, here, elsewhere})
+            mkdir(folder.c_str(), 0755);
+        hereMount = std::make_unique<FuseMount>(server, here);
+        elsewhereMount = std::make_unique<FuseMount>(server, elsewhere);
+    }
+    bool Mounted() const { return hereMount->Mounted() && elsewhereMount->Mounted(); }
+    void Write(const std::string& Name, const std::string& Content) const {
+        const int fd = open((here + "/" + Name).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, Content.data(), Content.size()), static_cast<ssize_t>(Content.size()));
+        close(fd);
+    }
+    // Minutes pass at the storage for the entry Name.
+    void Age(const std::string& Name) const {
+        const timespec then = {time(nullptr) - 600, 0};
+        const timespec times[2] = {then, then};
+        ASSERT_EQ(utimensat(AT_FDCWD, (server + "/" + Name).c_str(), times, 0), 0);
+    }
+    // The other machine's recovery, as a scan or a removal there starts with it.
+    std::vector<RecoveredFile> RecoverElsewhere() const {
+        const int fd = open(elsewhere.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::vector<RecoveredFile> recovered = RecoverLeftovers(fd);
+        close(fd);
+        return recovered;
+    }
+};
+
+#define SKIP_UNLESS_BOTH_MOUNTED(Shared)                                                           \
+    if (!(Shared).Mounted())                                                                       \
+    GTEST_SKIP() << (Shared).hereMount->WhyNot()
+
+std::vector<std::string> HiddenEntries(const std::string& Folder) {
+    std::vector<std::string> hidden;
+    for (const std::string& name : AllNamesIn(Folder))
+        if (name[0] == '.')
+            hidden.push_back(name);
+    return hidden;
+}
+
+TEST(SharedFolder, APassHeldInOneCallKeepsItsSubfolderMarked) {
+    SharedFolder shared;
+    SKIP_UNLESS_BOTH_MOUNTED(shared);
+    shared.Write("A", "same");
+    shared.Write("B", "same");
+    HookedFolder hooked(shared.here, LeaseRequest::Try, std::chrono::milliseconds(20));
+    std::vector<RecoveredFile> elsewhere;
+    hooked.AfterCopyMoved = [&] {
+        // The pass is held here as in a comparison that a server stalls: minutes go by at the
+        // storage, and the pass's own thread does nothing.
+        const std::string subfolder = hooked.AsideFolderName();
+        shared.Age(subfolder);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        elsewhere = shared.RecoverElsewhere();
+    };
+    EXPECT_EQ(DuplicateRemover(hooked).Attempt("B", "A"), RemovalOutcome{RemovalResult::Removed});
+    ASSERT_EQ(elsewhere.size(), 1u);
+    EXPECT_TRUE(elsewhere[0].LeftAlone);
+    EXPECT_EQ(FilesIn(shared.server), (Files{{"A", "same"}}));
+}
+
+struct Outcomes : RemovalObserver {
+    const ScanResult* scan = nullptr;
+    std::function<void()> afterFirst;
+    std::vector<std::pair<std::string, RemovalOutcome>> made;
+    void Attempted(int64_t, const RemovalOrder::Attempt& Attempt,
+                   const RemovalOutcome& Outcome) override {
+        made.emplace_back(scan->Names[Attempt.Copy], Outcome);
+        if (made.size() == 1 && afterFirst)
+            afterFirst();
+    }
+    void Skipped(int64_t) override {}
+};
+
+// The pass's machine slept for minutes: another machine's recovery took its subfolder, either
+// with a copy inside it (put back there) or between two attempts. The pass notices before its
+// next move or its unlink, removes nothing more, and says so.
+TEST(SharedFolder, APassWhoseSubfolderWasTakenStopsAndHidesNothing) {
+    for (const bool copyInside : {true, false}) {
+        SharedFolder shared;
+        SKIP_UNLESS_BOTH_MOUNTED(shared);
+        for (const char* name : {"A", "B", "C"})
+            shared.Write(name, "same");
+        const ScanResult scan = ScanInNameOrder(shared.here);
+        ASSERT_TRUE(scan.Complete());
+        std::vector<RecoveredFile> elsewhere;
+        Outcomes outcomes;
+        outcomes.scan = &scan;
+        bool stopped = false;
+        {
+            HookedFolder hooked(shared.here);
+            auto takenElsewhere = [&] {
+                shared.Age(hooked.AsideFolderName());
+                elsewhere = shared.RecoverElsewhere();
+            };
+            if (copyInside)
+                hooked.AfterCopyMoved = takenElsewhere;
+            else
+                outcomes.afterFirst = takenElsewhere;
+            RemovalPass pass(scan, hooked);
+            try {
+                pass.Run(outcomes);
+            } catch (const AsideFolderTakenError& error) {
+                stopped = true;
+                EXPECT_EQ(error.Subfolder(), hooked.AsideFolderName());
+            }
+        }
+        const char* how = copyInside ? "with the copy inside" : "between two attempts";
+        EXPECT_TRUE(stopped) << how;
+        ASSERT_FALSE(outcomes.made.empty()) << how;
+        EXPECT_EQ(outcomes.made.back().second.Result, RemovalResult::AsideFolderTaken) << how;
+        EXPECT_EQ(HiddenEntries(shared.server), std::vector<std::string>{}) << how;
+        if (copyInside) {
+            ASSERT_EQ(outcomes.made.size(), 1u) << ::testing::PrintToString(outcomes.made);
+            ASSERT_EQ(elsewhere.size(), 1u);
+            EXPECT_EQ(elsewhere[0].Now, "B");
+            EXPECT_EQ(FilesIn(shared.server), (Files{{"A", "same"}, {"B", "same"}, {"C", "same"}}));
+        } else {
+            ASSERT_EQ(outcomes.made.size(), 2u);
+            EXPECT_EQ(outcomes.made[0].second, RemovalOutcome{RemovalResult::Removed});
+            EXPECT_EQ(FilesIn(shared.server), (Files{{"A", "same"}, {"C", "same"}}));
+        }
+    }
+}
+
+} // namespace
