@@ -16,3 +16,9 @@ TEST_PACKAGES+=(xdotool at-spi2-core python3-gi gir1.2-atspi-2.0)
 # Qt's texts in French: the word lists that tell an English word from a French one; and a window
 # manager, which holds the real window to its minimum size as a desktop does.
 TEST_PACKAGES+=(wamerican wfrench openbox)
+# The removal on the file systems users keep photos on (tests/storage/storage.sh): loop images of
+# xfs and btrfs, an ssh server on 127.0.0.1 and sshfs, FAT and exFAT images through FUSE, a samba
+# server in a network namespace and smbnetfs; strace kills a pass at each of its file calls, and
+# faketime gives another machine a clock of its own.
+TEST_PACKAGES+=(strace faketime python3 iproute2 xfsprogs btrfs-progs openssh-server
+    openssh-client sshfs fusefat dosfstools exfat-fuse exfatprogs samba smbnetfs)

@@ -1,0 +1,323 @@
+// The removal on every file system users keep their photos on, real ones where this machine can
+// make them (tmpfs, xfs and btrfs images, sshfs to a local ssh server, a FAT image, a samba share)
+// and the tests' own server behaving as others do: the surplus goes and one of each content
+// stays; a pass killed at any file call loses nothing, and the next pass puts back and tells
+// every leftover.
+#include "core/removal/DuplicateRemover.h"
+#include "core/removal/RemovalObserver.h"
+#include "core/removal/RemovalPass.h"
+
+#include "tests/support/Command.h"
+#include "tests/support/HookedFolder.h"
+#include "tests/support/OutcomePrinter.h"
+#include "tests/support/SortedLister.h"
+#include "tests/support/TestStorage.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// The file calls a pass makes, each a place where it may be killed.
+const std::string kFileCalls =
+    "openat,close,read,pread64,preadv2,fstat,newfstatat,statx,fcntl,flock,ioctl,mkdirat,"
+    "renameat,renameat2,linkat,unlinkat,getdents64,fdatasync,fsync,fadvise64,utimensat,write,"
+    "fstatfs";
+
+std::string KindName(const ::testing::TestParamInfo<TestStorage::Kind>& Info) {
+    return TestStorage::NameOf(Info.param);
+}
+
+class OnEveryStorage : public ::testing::TestWithParam<TestStorage::Kind> {};
+
+std::vector<std::string> HiddenEntries(const std::string& Folder) {
+    std::vector<std::string> hidden;
+    for (const std::string& name : AllNamesIn(Folder))
+        if (name[0] == '.')
+            hidden.push_back(name);
+    return hidden;
+}
+
+std::set<std::string> VisibleContents(const std::string& Folder) {
+    std::set<std::string> contents;
+    for (const auto& [name, content] : FilesIn(Folder))
+        if (name[0] != '.')
+            contents.insert(content);
+    return contents;
+}
+
+struct Outcomes : RemovalObserver {
+    const ScanResult* scan = nullptr;
+    std::vector<std::pair<std::string, RemovalOutcome>> made;
+    void Attempted(int64_t, const RemovalOrder::Attempt& Attempt,
+                   const RemovalOutcome& Outcome) override {
+        made.emplace_back(scan->Names[Attempt.Copy], Outcome);
+    }
+    void Skipped(int64_t) override {}
+};
+
+TEST_P(OnEveryStorage, TheSurplusGoesAndOneOfEachContentStays) {
+    TestStorage storage(GetParam());
+    SKIP_UNLESS_READY(storage);
+    for (const char* name : {"A", "B", "C"})
+        storage.Write(name, "same");
+    storage.Write("D", "unique");
+    const ScanResult scan = ScanInNameOrder(storage.Path());
+    ASSERT_TRUE(scan.Complete());
+    Outcomes outcomes;
+    outcomes.scan = &scan;
+    {
+        RemovalFolder folder(storage.Path());
+        RemovalPass(scan, folder).Run(outcomes);
+    }
+    for (const auto& [name, outcome] : outcomes.made)
+        EXPECT_EQ(outcome, RemovalOutcome{RemovalResult::Removed}) << name;
+    EXPECT_EQ(outcomes.made.size(), 2u);
+    EXPECT_EQ(FilesIn(storage.Path()), (Files{{"A", "same"}, {"D", "unique"}}));
+    EXPECT_EQ(HiddenEntries(storage.Path()), std::vector<std::string>{});
+}
+
+// The kept file changes once the copy is set aside: the copy, the last of its content, comes back
+// to a visible name, links or not.
+TEST_P(OnEveryStorage, ACopyThatMustStayComesBackToItsName) {
+    TestStorage storage(GetParam());
+    SKIP_UNLESS_READY(storage);
+    storage.Write("A", "same");
+    storage.Write("B", "same");
+    {
+        HookedFolder folder(storage.Path(), LeaseRequest::Skip);
+        folder.AfterCopyMoved = [&] { storage.Write("A", "changed"); };
+        EXPECT_EQ(DuplicateRemover(folder).Attempt("B", "A"),
+                  RemovalOutcome{RemovalResult::ChangedDuringCheck});
+    }
+    EXPECT_EQ(FilesIn(storage.Path()), (Files{{"A", "changed"}, {"B", "same"}}));
+    EXPECT_EQ(HiddenEntries(storage.Path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Removal, OnEveryStorage, ::testing::ValuesIn(TestStorage::AllKinds()),
+                         KindName);
+
+// What the pass left hidden after a kill: the files inside its subfolders, as "subfolder/name".
+std::set<std::string> FilesSetAside(const std::string& Folder) {
+    std::set<std::string> aside;
+    for (const std::string& hidden : HiddenEntries(Folder)) {
+        const std::string inside = Folder + "/" + hidden;
+        if (std::filesystem::is_directory(inside))
+            for (const std::string& name : AllNamesIn(inside))
+                aside.insert(hidden + "/" + name);
+    }
+    return aside;
+}
+
+// A file call of the pass's main thread: the system call, and the how-manieth of its kind.
+struct FileCall {
+    std::string name;
+    int ordinal = 0;
+};
+
+// The pass, as another process traced by strace: its file calls are written to Log, and when
+// Kill is given, the pass is killed on entering that call.
+CommandResult TracedPass(const std::string& Folder, bool KeptChanges, const std::string& Log,
+                         const FileCall* Kill = nullptr) {
+    std::vector<std::string> command = {
+        "strace", "-f", "-qq", "-o", Log, "-e", "trace=" + kFileCalls};
+    if (Kill != nullptr) {
+        // strace counts the calls of each kind apart, in each thread.
+        command.push_back("-e");
+        command.push_back("inject=" + Kill->name +
+                          ":signal=SIGKILL:when=" + std::to_string(Kill->ordinal));
+    }
+    command.insert(command.end(), {VOSTRANE_REMOVAL_PROGRAM, "remove", Folder});
+    if (KeptChanges)
+        command.push_back("--kept-changes-after-move");
+    command.insert(command.end(), {"A:1", "B:1", "C:2"});
+    // LeakSanitizer cannot run under a tracer.
+    return RunCommand(command, {"ASAN_OPTIONS=detect_leaks=0"});
+}
+
+// A line of a strace log ("PID  name(arguments) = result"): its thread, and the system call it
+// enters, empty for a signal, an exit or the end of a call that another thread interrupted.
+struct LogLine {
+    std::string thread;
+    std::string call;
+};
+
+LogLine Parse(const std::string& Line) {
+    std::istringstream words(Line);
+    LogLine parsed;
+    words >> parsed.thread >> std::ws;
+    std::string rest;
+    std::getline(words, rest);
+    const std::string::size_type paren = rest.find('(');
+    if (paren != std::string::npos && !rest.empty() && rest[0] != '<' && rest[0] != '-' &&
+        rest[0] != '+')
+        parsed.call = rest.substr(0, paren);
+    return parsed;
+}
+
+// The main thread's file calls in a strace log, from the first that names Folder; the first
+// line's process is the main thread.
+std::vector<FileCall> PassCalls(const std::string& Log, const std::string& Folder) {
+    std::vector<FileCall> calls;
+    std::map<std::string, int> seen;
+    std::string mainThread;
+    bool inPass = false;
+    std::istringstream lines(Log);
+    for (std::string line; std::getline(lines, line);) {
+        const LogLine parsed = Parse(line);
+        if (mainThread.empty())
+            mainThread = parsed.thread;
+        if (parsed.thread != mainThread || parsed.call.empty())
+            continue;
+        const int ordinal = ++seen[parsed.call];
+        inPass = inPass || line.find(Folder) != std::string::npos;
+        if (inPass)
+            calls.push_back({parsed.call, ordinal});
+    }
+    return calls;
+}
+
+// The call the main thread was killed on, as the log of a killed pass shows it.
+std::string KilledOn(const std::string& Log) {
+    std::string last, mainThread;
+    std::istringstream lines(Log);
+    for (std::string line; std::getline(lines, line);) {
+        const LogLine parsed = Parse(line);
+        if (mainThread.empty())
+            mainThread = parsed.thread;
+        if (parsed.thread == mainThread && !parsed.call.empty())
+            last = parsed.call;
+    }
+    return last;
+}
+
+// A fresh folder of the storage with the pass's files: A kept, B its copy, C unique.
+std::string FreshFolder(const TestStorage& Storage, int Run) {
+    const std::string relative = "run-" + std::to_string(Run);
+    mkdir((Storage / relative).c_str(), 0755);
+    Storage.Write(relative + "/A", "same");
+    Storage.Write(relative + "/B", "same");
+    Storage.Write(relative + "/C", "unique");
+    return relative;
+}
+
+// After a pass killed in Relative: the next passes put back what it left and tell it, and then
+// no content is lost and nothing stays hidden. What went wrong, empty when nothing did; Aside
+// counts the files the killed pass had left aside.
+std::string Recovered(const TestStorage& Storage, const std::string& Relative, int& Aside) {
+    const std::string folder = Storage / Relative;
+    const std::set<std::string> setAside = FilesSetAside(folder);
+    Aside += static_cast<int>(setAside.size());
+    std::set<std::string> told;
+    for (int scans = 0; scans < 2 && !HiddenEntries(folder).empty(); ++scans) {
+        for (const RecoveredFile& file : ScanInNameOrder(folder).Recovered)
+            if (file.LeftAlone || file.Error == 0)
+                told.insert(file.Was);
+        // Where locks may not reach other machines, a subfolder waits until it has been quiet
+        // for minutes: time passes at the storage.
+        for (const std::string& hidden : HiddenEntries(folder))
+            Storage.Age(Relative + "/" + hidden, 600);
+    }
+    std::ostringstream faults;
+    for (const std::string& file : setAside)
+        if (told.count(file) == 0 && told.count(file.substr(0, file.find('/'))) == 0)
+            faults << " " << file << " was not told;";
+    for (const std::string& name : HiddenEntries(folder))
+        faults << " " << name << " stays hidden;";
+    const std::set<std::string> visible = VisibleContents(folder);
+    for (const std::string& content :
+         {std::string("same"), std::string("unique"), ReadWholeFile(folder + "/A")})
+        if (visible.count(content) == 0)
+            faults << " \"" << content << "\" lost;";
+    return faults.str();
+}
+
+class KilledPass : public ::testing::TestWithParam<TestStorage::Kind> {};
+
+// strace kills the pass on entering each of its file calls in turn, from its first look at the
+// folder to its end, with and without a copy that must go back.
+TEST_P(KilledPass, AtAnyFileCallLosesNothingAndTheNextPassPutsBackAndTellsEveryLeftover) {
+    if (RunCommand({"strace", "-V"}).ExitCode != 0)
+        GTEST_SKIP() << "kill test skipped: strace is not installed";
+    if (GetParam() == TestStorage::Kind::Fat)
+        GTEST_SKIP() << "kill test skipped on fusefat, whose writing is experimental: once a pass "
+                        "was killed between writing a file and its fsync, a later unlink spins "
+                        "in fusefat for ever. FAT is swept on exfat-fuse and on the tests' "
+                        "server behaving as FAT";
+    TestStorage storage(GetParam());
+    SKIP_UNLESS_READY(storage);
+    const TempFolder logs;
+    for (const bool keptChanges : {false, true}) {
+        // A run to the end says which calls there are.
+        const std::string relative = FreshFolder(storage, 0);
+        ASSERT_EQ(TracedPass(storage / relative, keptChanges, logs / "calls").ExitCode, 0);
+        const std::vector<FileCall> calls =
+            PassCalls(ReadWholeFile(logs / "calls"), storage / relative);
+        std::filesystem::remove_all(storage / relative);
+        ASSERT_FALSE(calls.empty());
+        int aside = 0;
+        for (size_t call = 0; call < calls.size(); ++call) {
+            const std::string killed = FreshFolder(storage, static_cast<int>(call) + 1);
+            const CommandResult pass =
+                TracedPass(storage / killed, keptChanges, logs / "killed", &calls[call]);
+            const std::string where =
+                "killed on " + calls[call].name + " #" + std::to_string(calls[call].ordinal) +
+                ", file call " + std::to_string(call + 1) + " of " + std::to_string(calls.size()) +
+                (keptChanges ? ", the kept file changing" : "");
+            ASSERT_EQ(pass.ExitCode, 128 + SIGKILL) << where << ": " << pass.Error;
+            ASSERT_EQ(KilledOn(ReadWholeFile(logs / "killed")), calls[call].name) << where;
+            EXPECT_EQ(Recovered(storage, killed, aside), "") << where;
+            std::filesystem::remove_all(storage / killed);
+        }
+        RecordProperty(keptChanges ? "kept_changing" : "plain",
+                       std::to_string(calls.size()) + " kills, " + std::to_string(aside) +
+                           " files left aside");
+    }
+}
+
+class SharedStorage : public ::testing::TestWithParam<TestStorage::Kind> {};
+
+// Another machine whose clock runs six minutes ahead scans the folder while a pass here has a
+// copy aside: the storage's clock, not its own, tells it that the pass is at work.
+TEST_P(SharedStorage, AMachineWhoseClockRunsAheadLeavesALivePassAlone) {
+    if (RunCommand({"faketime", "-f", "+0", "true"}).ExitCode != 0)
+        GTEST_SKIP() << "clock test skipped: faketime is not installed";
+    TestStorage storage(GetParam());
+    SKIP_UNLESS_READY(storage);
+    if (storage.OtherMachinePath().empty())
+        GTEST_SKIP() << "clock test skipped: " << TestStorage::NameOf(GetParam())
+                     << " serves one machine";
+    storage.Write("A", "same");
+    storage.Write("B", "same");
+    HookedFolder hooked(storage.Path());
+    CommandResult elsewhere;
+    hooked.AfterCopyMoved = [&] {
+        // The clock library comes ahead of AddressSanitizer's in the process.
+        elsewhere = RunCommand({"faketime", "-f", "+6m", VOSTRANE_REMOVAL_PROGRAM, "recover",
+                                storage.OtherMachinePath()},
+                               {"ASAN_OPTIONS=verify_asan_link_order=0"});
+    };
+    EXPECT_EQ(DuplicateRemover(hooked).Attempt("B", "A"), RemovalOutcome{RemovalResult::Removed});
+    EXPECT_EQ(elsewhere.ExitCode, 0) << elsewhere.Error;
+    EXPECT_EQ(elsewhere.Out, hooked.AsideFolderName() + "\t\t0\t1\n");
+    EXPECT_EQ(FilesIn(storage.Path()), (Files{{"A", "same"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Removal, SharedStorage, ::testing::ValuesIn(TestStorage::AllKinds()),
+                         KindName);
+
+INSTANTIATE_TEST_SUITE_P(Removal, KilledPass, ::testing::ValuesIn(TestStorage::AllKinds()),
+                         KindName);
+
+} // namespace
