@@ -32,7 +32,7 @@ QString Failed(const std::string& Name, const QString& Why) {
 
 } // namespace
 
-QString WindowTitleText() {
+QString ApplicationNameText() {
     return QStringLiteral("Vostrane");
 }
 

@@ -17,7 +17,8 @@ class FolderChangedError;
 // make the words. Names are file-system bytes, shown through DisplayText. (The names the removal
 // gives files it sets aside are part of its protocol on disk: AsideNames.h.)
 
-QString WindowTitleText();
+// The program's one name: the application's display name, the window's title and every box's.
+QString ApplicationNameText();
 QString DescriptionText();
 QString ScanButtonText();
 QString RemoveButtonText();

@@ -1,6 +1,6 @@
 #include "ui/window/UserDialogs.h"
 
-#include "ui/window/ApplicationTitle.h"
+#include "ui/lines/UserTexts.h"
 #include "ui/window/PickerDetails.h"
 #include "ui/window/WindowPlacement.h"
 
@@ -47,7 +47,7 @@ std::optional<std::string> QtDialogs::PickFolder(QWidget* Owner) {
 }
 
 void QtDialogs::ShowInformation(QWidget* Owner, const QString& Text) {
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), Text, QMessageBox::Ok, Owner);
+    QMessageBox box(QMessageBox::NoIcon, ApplicationNameText(), Text, QMessageBox::Ok, Owner);
     box.setTextFormat(Qt::PlainText); // a file name is never read as markup
     box.adjustSize();
     CentreOnWorkArea(box, Owner);
@@ -55,7 +55,7 @@ void QtDialogs::ShowInformation(QWidget* Owner, const QString& Text) {
 }
 
 void QtDialogs::ShowError(QWidget* Owner, const QString& Text) {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), Text, QMessageBox::Ok, Owner);
+    QMessageBox box(QMessageBox::Critical, ApplicationNameText(), Text, QMessageBox::Ok, Owner);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }
