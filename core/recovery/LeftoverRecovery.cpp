@@ -81,7 +81,7 @@ void EmptyPassFolder(int FolderFd, const std::string& Folder, bool LocksSeen,
     const bool inUse = (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
                        (!LocksSeen && fstat(fd, &status) == 0 && ChangedLately(status));
     if (inUse) {
-        Recovered.push_back({Folder, {}, 0, true});
+        Recovered.push_back({Folder, {}, 0, true, NamesIn(fd)});
     } else {
         // Folders too: one may have been set aside in place of a copy.
         for (const std::string& name : NamesIn(fd))
