@@ -42,7 +42,8 @@ QString DoneText();
 // to say (removed, or already gone).
 QString RemovalOutcomeLine(const RemovalOutcome& Outcome, const std::string& Name,
                            const std::string& KeptName);
-// What a pass put back of what an interrupted removal had set aside, for a box after the pass.
+// What a pass put back of what an interrupted removal had set aside, and what it left to another
+// removal at work, for a box after the pass.
 QString RecoveredFilesText(const std::vector<RecoveredFile>& Files);
 
 // What an errno value or a cause of ErrorCodes.h means, in French, as it goes into a message:
