@@ -16,8 +16,9 @@
 namespace {
 
 // Qt's own dialog keeps the folder it showed last in its file (QtProject.conf, FileDialog group,
-// written when a dialog closes) but opens at the working directory in Qt 6.4. The picker opens
-// where that folder is, or at home when it is gone: the program itself keeps nothing.
+// written when a dialog closes) but opens at the working directory in Qt 6.4, whatever that file
+// says; saveState() would keep it in a file of ours. The picker opens where that folder is, or at
+// home when it is gone: the program itself keeps nothing.
 QString PickerStartFolder() {
     const QSettings qtDialogs(QSettings::UserScope, QStringLiteral("QtProject"));
     const QUrl lastVisited(qtDialogs.value(QStringLiteral("FileDialog/lastVisited")).toString());
