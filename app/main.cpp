@@ -1,4 +1,5 @@
 // Start-up and shut-down: the window lives from here to the end of main().
+#include "ui/lines/UserTexts.h"
 #include "ui/window/MainWindow.h"
 #include "ui/window/QtInFrench.h"
 #include "ui/window/RunUntilClosed.h"
@@ -9,6 +10,8 @@
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
+    // One name for the whole desktop: Qt adds it to a title that does not end with it already.
+    QApplication::setApplicationDisplayName(ApplicationNameText());
     QApplication::setApplicationVersion(QStringLiteral(VOSTRANE_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/vostrane.png")));
     // The task bar ties the window, and the progress it is sent, to share/vostrane.desktop.

@@ -4,6 +4,8 @@ the at-spi bus), met as a user meets it:
   word of the English word list that the French one lacks); Qt shows no popup menu to at-spi
   clients as a window of its own, so the log's context menu is checked in french_texts_test;
 - shrunk by the window manager as far as it goes, the window keeps both buttons whole;
+- every box is titled with the program's name, as the window is: the refusal before any folder,
+  what a scan put back of an interrupted removal, the end of a removal;
 - closed during a scan, the program tells the task bar to hide its progress before it ends.
 
 Exits 77 when the at-spi bus cannot be reached, 1 at the first difference."""
@@ -92,6 +94,18 @@ class Program:
                                capture_output=True, text=True).stdout.split()
         return found[0] if found else None
 
+    def Others(self):
+        """The names of the program's visible windows other than the main one."""
+        found = subprocess.run(["xdotool", "search", "--all", "--pid", str(self.process.pid),
+                                "--onlyvisible", "--name", ""],
+                               capture_output=True, text=True).stdout.split()
+        return [subprocess.run(["xdotool", "getwindowname", xid], capture_output=True,
+                               text=True).stdout.rstrip("\n") for xid in found if xid != self.main]
+
+    def Click(self, x, y):
+        subprocess.run(["xdotool", "mousemove", "--window", self.main, str(x), str(y), "click",
+                        "1"], check=True)
+
     def Key(self, *keys):
         subprocess.run(["xdotool", "windowfocus", "--sync", self.main], check=True)
         subprocess.run(["xdotool", "key", *keys], check=True)
@@ -167,6 +181,45 @@ def CheckMinimumSize(executable):
     program.End()
 
 
+def CheckBoxTitles(executable, home):
+    folder = os.path.join(home, "Rangement")
+    aside = os.path.join(folder, ".vostrane-en-cours-" + "5f" * 16)
+    os.makedirs(aside, mode=0o700)
+    for path in (os.path.join(folder, "a.jpg"), os.path.join(aside, "b.jpg")):
+        with open(path, "w") as file:
+            file.write("même contenu")
+    program = Program(executable, "fr_FR.UTF-8")
+    scan_button, remove_button = (768, 34), (768, 88)
+
+    def Box(what):
+        titles = WaitFor(what, program.Others)
+        if titles != ["Vostrane"]:
+            sys.exit(f"FAIL: {what} is titled {titles}")
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        WaitFor(f"{what} closed", lambda: not program.Others())
+
+    program.Click(*remove_button)
+    Box("the refusal before any folder")
+    program.Click(*scan_button)
+    WaitFor("the picker", program.Others)
+    subprocess.run(["xdotool", "type", "--delay", "20", folder], check=True)
+    # A list of names completing the typed one may take the first Enter; the picker's title is
+    # its own, followed by the program's name.
+    for attempt in range(3):
+        subprocess.run(["xdotool", "key", "Return"], check=True)
+        time.sleep(1)
+        if not any(title.endswith(" — Vostrane") for title in program.Others()):
+            break
+    Box("the box of what the scan put back")
+    program.Click(*remove_button)
+    Box("the box that ends the removal")
+    if len(os.listdir(folder)) != 1:
+        sys.exit(f"FAIL: the removal left {os.listdir(folder)}")
+    print("the refusal, the box of what a scan put back and the end of a removal: "
+          "each titled Vostrane")
+    program.End()
+
+
 def CheckHideBeforeEndOfAClosedScan(executable, home):
     bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
     updates = []
@@ -211,6 +264,7 @@ def main():
     for locale in ("C", "en_US.UTF-8", "fr_FR.UTF-8"):
         CheckFrench(executable, locale, home)
     CheckMinimumSize(executable)
+    CheckBoxTitles(executable, home)
     CheckHideBeforeEndOfAClosedScan(executable, home)
 
 

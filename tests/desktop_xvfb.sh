@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The real program on a desktop of its own: an X server, a window manager (openbox) and a session
-# bus with the at-spi bus; desktop_window.py checks the picker's French under three locales, its
-# minimum size and the task bar's last word when it is closed during a scan. Exits 77 (skipped)
-# where the machine lacks what that takes.
+# bus with the at-spi bus; desktop_window.py checks the picker's French under three locales, the
+# window's minimum size, the titles of its boxes and the task bar's last word when it is closed
+# during a scan. Exits 77 (skipped) where the machine lacks what that takes.
 set -euo pipefail
 executable=$1
 here=$(cd "$(dirname "$0")" && pwd)

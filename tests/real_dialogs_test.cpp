@@ -165,8 +165,8 @@ TEST(RealDialogs, BoxesCarryTheTitleTheTextAndOneOkButton) {
         });
         c.show(QStringLiteral("<b>Terminé !</b>"));
         EXPECT_NE(seen, nullptr);
-        // Derived from this program's file name, as the real one's gives "vostrane".
-        EXPECT_EQ(title, QStringLiteral("real_dialogs_tests"));
+        // The program's name, whatever its executable is called.
+        EXPECT_EQ(title, QStringLiteral("Vostrane"));
         EXPECT_EQ(text, QStringLiteral("<b>Terminé !</b>"));
         EXPECT_EQ(format, Qt::PlainText);
         EXPECT_EQ(buttons, 1);

@@ -380,7 +380,8 @@ struct Leftover {
     Files expectedFiles;                  // visible files after the scan
     std::vector<std::string> expectedNow; // the names the scan reports putting back
     bool hiddenStays;
-    bool toldLeftAlone = false; // a subfolder the scan says it left as it is
+    bool toldLeftAlone = false;            // a subfolder the scan says it left as it is
+    std::vector<std::string> toldInside{}; // and what it says the subfolder holds
 };
 
 void PrintTo(const Leftover& Case, std::ostream* Out) {
@@ -398,15 +399,19 @@ TEST_P(Recovery, TheScanPutsBackWhatAnInterruptedPassLeftAndListsIt) {
     ASSERT_TRUE(result.Complete());
     std::vector<std::string> now;
     bool leftAlone = false;
+    std::vector<std::string> inside;
     for (const RecoveredFile& file : result.Recovered) {
         EXPECT_EQ(file.Error, 0) << file.Was;
-        if (file.LeftAlone)
+        if (file.LeftAlone) {
             leftAlone = true;
-        else
+            inside.insert(inside.end(), file.Inside.begin(), file.Inside.end());
+        } else {
             now.push_back(file.Now);
+        }
     }
     EXPECT_EQ(now, tested.expectedNow);
     EXPECT_EQ(leftAlone, tested.toldLeftAlone);
+    EXPECT_EQ(inside, tested.toldInside);
     EXPECT_EQ(VisibleFilesIn(folder.Path()), tested.expectedFiles);
     EXPECT_EQ(HiddenEntries(folder.Path()).empty(), !tested.hiddenStays);
     // What was put back is listed and digested like any other file.
@@ -465,7 +470,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"A", "same"}},
                  {},
                  true,
-                 true},
+                 true,
+                 {"B"}},
         Leftover{"hidden name of an earlier version whose process is gone",
                  [](TempFolder& f) {
                      // No process has this number: the highest there can be is 2^22.
@@ -498,6 +504,7 @@ TEST(RecoveryAcrossMachines, WaitsUntilTheSubfolderHasBeenQuietForAWhile) {
     ASSERT_EQ(lately.size(), 1u);
     EXPECT_TRUE(lately[0].LeftAlone);
     EXPECT_EQ(lately[0].Was, aside);
+    EXPECT_EQ(lately[0].Inside, std::vector<std::string>{"B"});
     EXPECT_EQ(FilesIn(folder.path), (Files{{"A", "same"}}));
 
     const timespec tenMinutesAgo = {time(nullptr) - 600, 0};

@@ -308,7 +308,7 @@ TEST(Scan, WhatAnInterruptedRemovalLeftIsPutBackAndSaidInABoxAfterTheReport) {
     harness.Scan(folder.Path());
     EXPECT_EQ(harness.Dialogs.Information,
               QStringList{QStringLiteral("Une suppression interrompue avait mis un fichier de "
-                                         "côté. Remis dans le dossier : B.")});
+                                         "côté. Le fichier B a été remis dans le dossier.")});
     const QStringList report = Group(kDigestOfA, {"A", "B"}) + Group(kDigestOfA, {"A", "B"});
     EXPECT_EQ(logWhenBoxShown, report);
     EXPECT_EQ(harness.Lines(), report);

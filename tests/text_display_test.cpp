@@ -3,7 +3,6 @@
 #include "tests/support/QtPrinters.h"
 #include "ui/lines/DisplayText.h"
 #include "ui/lines/ErrorBoxText.h"
-#include "ui/window/ApplicationTitle.h"
 
 #include <gtest/gtest.h>
 
@@ -11,21 +10,6 @@
 #include <stdexcept>
 
 namespace {
-
-TEST(ApplicationTitle, NameWithoutFolderCutAtTheFirstStopAndLowered) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"/usr/bin/vostrane", "vostrane"},
-        {"/opt/VOSTRANE.AppImage", "Vostrane"},
-        {"/opt/SCAN.EXE", "Scan"},
-        {"/x/Vostrane.v2.bin", "Vostrane"},
-        {"/x/my.app/DUPES", "Dupes"},
-        {"/x/ÉCLAIR", "Éclair"},
-        {"/x/.hidden", ""},
-    };
-    for (const auto& [path, title] : cases)
-        EXPECT_EQ(TitleFromExecutablePath(QString::fromUtf8(path)), QString::fromUtf8(title))
-            << path;
-}
 
 TEST(ErrorText, FullStopOnlyAfterCharactersAboveTheFullStop) {
     const std::pair<const char*, const char*> cases[] = {

@@ -92,18 +92,55 @@ TEST(RemovalTexts, WhereACopyStaysAndWhy) {
         EXPECT_EQ(RemovalOutcomeLine(c.outcome, "B", "A").toStdString(), c.line);
 }
 
-TEST(RemovalTexts, WhatARecoveryPutBackNamesTheFirstFilesAndTheRest) {
-    EXPECT_EQ(RecoveredFilesText({{".vostrane-en-cours-0f/B", "B", 0}}).toStdString(),
-              "Une suppression interrompue avait mis un fichier de côté. Remis dans le dossier : "
-              "B.");
+TEST(RemovalTexts, WhatARecoveryDidNamesTheFilesTheFirstFewAndHowManyMore) {
     std::vector<RecoveredFile> many;
     for (int i = 1; i <= 7; ++i)
         many.push_back({".vostrane-en-cours-0f/f" + std::to_string(i), "f" + std::to_string(i), 0});
     many.push_back({".vostrane-en-cours-0f/g", "", EPERM});
-    EXPECT_EQ(RecoveredFilesText(many).toStdString(),
-              "Une suppression interrompue avait mis 8 fichiers de côté. Remis dans le dossier : "
-              "f1, f2, f3, f4, f5 et 2 autres. Impossible à remettre, resté à l'écart : "
-              ".vostrane-en-cours-0f/g (Opération non autorisée).");
+    const RecoveredFile heldWithB = {".vostrane-en-cours-0f", "", 0, true, {"B"}};
+    const RecoveredFile heldWithCD = {".vostrane-en-cours-1e", "", 0, true, {"C", "D"}};
+    const RecoveredFile heldEmpty = {".vostrane-en-cours-2d", "", 0, true};
+    const RecoveredFile heldEmptyToo = {".vostrane-en-cours-3c", "", 0, true};
+    const struct Case {
+        std::vector<RecoveredFile> files;
+        const char* text;
+    } cases[] = {
+        {{{".vostrane-en-cours-0f/B", "B", 0}},
+         "Une suppression interrompue avait mis un fichier de côté. Le fichier B a été remis dans "
+         "le dossier."},
+        {many,
+         "Une suppression interrompue avait mis 8 fichiers de côté. Les fichiers f1, f2, f3, f4, "
+         "f5 et 2 autres ont été remis dans le dossier. Le fichier .vostrane-en-cours-0f/g "
+         "(Opération non autorisée) n'a pas pu être remis dans le dossier\u00a0: il reste à "
+         "l'écart."},
+        {{heldWithB},
+         "Le fichier B reste à l'écart, dans le sous-dossier caché .vostrane-en-cours-0f, car une "
+         "autre suppression s'en occupe ou vient de s'arrêter\u00a0: une analyse lancée dans "
+         "quelques minutes le remettra dans le dossier."},
+        {{heldWithB, heldWithCD},
+         "Les fichiers B, C, D restent à l'écart, dans les sous-dossiers cachés "
+         ".vostrane-en-cours-0f, .vostrane-en-cours-1e, car une autre suppression s'en occupe ou "
+         "vient de s'arrêter\u00a0: une analyse lancée dans quelques minutes les remettra dans le "
+         "dossier."},
+        {{heldEmpty},
+         "Une autre suppression travaille dans le dossier ou vient de s'y arrêter\u00a0: son "
+         "sous-dossier caché .vostrane-en-cours-2d ne contenait aucun fichier."},
+        {{heldEmpty, {".vostrane-en-cours-0f/B", "B (conservé 1)", 0}, heldWithCD, heldEmptyToo},
+         "Une suppression interrompue avait mis un fichier de côté. Le fichier B (conservé 1) a "
+         "été remis dans le dossier. Les fichiers C, D restent à l'écart, dans le sous-dossier "
+         "caché .vostrane-en-cours-1e, car une autre suppression s'en occupe ou vient de "
+         "s'arrêter\u00a0: une analyse lancée dans quelques minutes les remettra dans le "
+         "dossier. D'autres suppressions travaillent dans le dossier ou viennent de s'y "
+         "arrêter\u00a0: leurs sous-dossiers cachés .vostrane-en-cours-2d, .vostrane-en-cours-3c "
+         "ne contenaient aucun fichier."},
+        // A name is shown as it is, never read as a part of the sentence.
+        {{{".vostrane-en-cours-0f", "", 0, true, {"%2 %1"}}},
+         "Le fichier %2 %1 reste à l'écart, dans le sous-dossier caché .vostrane-en-cours-0f, car "
+         "une autre suppression s'en occupe ou vient de s'arrêter\u00a0: une analyse lancée dans "
+         "quelques minutes le remettra dans le dossier."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RecoveredFilesText(c.files).toStdString(), c.text);
 }
 
 TEST(FolderPath, ExpansionIsLexical) {

@@ -131,7 +131,7 @@ void EmptyPassFolder(int FolderFd, const std::string& Folder, bool LocksSeen, St
                                              STATX_MTIME, &status) != 0 ||
                                        Clock.Lately(status.stx_mtime.tv_sec)));
     if (inUse) {
-        Recovered.push_back({Folder, {}, 0, true});
+        Recovered.push_back({Folder, {}, 0, true, NamesIn(fd)});
     } else {
         // Folders too: one may have been set aside in place of a copy.
         for (const std::string& name : NamesIn(fd))

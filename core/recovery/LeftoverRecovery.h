@@ -10,6 +10,8 @@ struct RecoveredFile {
     int Error = 0;   // why it could not be
     // A subfolder left as it is, since a pass may be at work in it (Was names the subfolder).
     bool LeftAlone = false;
+    // What a subfolder left alone holds: the names a later scan puts back if its pass stopped.
+    std::vector<std::string> Inside{};
 };
 
 // Puts back, in the folder open as FolderFd, what interrupted removals left: every file in a

@@ -33,7 +33,7 @@ QString Failed(const std::string& Name, const QString& Why) {
 
 } // namespace
 
-QString WindowTitleText() {
+QString ApplicationNameText() {
     return QStringLiteral("Vostrane");
 }
 
@@ -179,18 +179,28 @@ QString NameList(const QStringList& Names) {
     return list;
 }
 
+// The sentence for one name or for several, with the list in place of %1.
+QString ByCount(const QStringList& Names, const QString& One, const QString& Several) {
+    return (Names.size() == 1 ? One : Several).arg(NameList(Names));
+}
+
 } // namespace
 
+// Each sentence names the files the user looks for; a no-break space keeps every colon on the
+// line of the word before it, as French typography has it.
 QString RecoveredFilesText(const std::vector<RecoveredFile>& Files) {
-    QStringList back, stayed, leftAlone;
+    QStringList back, stayed, waiting, holding, empty;
     for (const RecoveredFile& file : Files) {
-        if (file.LeftAlone)
-            leftAlone << DisplayText(file.Was);
-        else if (file.Error == 0)
+        if (file.LeftAlone) {
+            for (const std::string& name : file.Inside)
+                waiting << DisplayText(name);
+            (file.Inside.empty() ? empty : holding) << DisplayText(file.Was);
+        } else if (file.Error == 0) {
             back << DisplayText(file.Now);
-        else
+        } else {
             stayed << DisplayText(file.Was) + QStringLiteral(" (") + Reason(file.Error) +
                           QLatin1Char(')');
+        }
     }
     QStringList sentences;
     const int setAside = back.size() + stayed.size();
@@ -200,16 +210,31 @@ QString RecoveredFilesText(const std::vector<RecoveredFile>& Files) {
         sentences << QStringLiteral("Une suppression interrompue avait mis %1 fichiers de côté.")
                          .arg(setAside);
     if (!back.isEmpty())
-        sentences << QStringLiteral("Remis dans le dossier : ") + NameList(back) + QLatin1Char('.');
+        sentences << ByCount(back, QStringLiteral("Le fichier %1 a été remis dans le dossier."),
+                             QStringLiteral("Les fichiers %1 ont été remis dans le dossier."));
     if (!stayed.isEmpty())
-        sentences << QStringLiteral("Impossible à remettre, resté à l'écart : ") +
-                         NameList(stayed) + QLatin1Char('.');
-    if (!leftAlone.isEmpty())
-        sentences << QStringLiteral("Laissé tel quel, car une autre suppression y travaille ou "
-                                    "vient de s'y arrêter : ") +
-                         NameList(leftAlone) +
-                         QStringLiteral(". Ce qu'il contient sera remis dans le dossier par une "
-                                        "analyse lancée dans quelques minutes.");
+        sentences << ByCount(stayed,
+                             QStringLiteral("Le fichier %1 n'a pas pu être remis dans le "
+                                            "dossier\u00a0: il reste à l'écart."),
+                             QStringLiteral("Les fichiers %1 n'ont pas pu être remis dans le "
+                                            "dossier\u00a0: ils restent à l'écart."));
+    if (!waiting.isEmpty())
+        sentences << QStringLiteral("%1 à l'écart, %2, car une autre suppression s'en occupe ou "
+                                    "vient de s'arrêter\u00a0: une analyse lancée dans quelques "
+                                    "minutes %3 remettra dans le dossier.")
+                         .arg(ByCount(waiting, QStringLiteral("Le fichier %1 reste"),
+                                      QStringLiteral("Les fichiers %1 restent")),
+                              ByCount(holding, QStringLiteral("dans le sous-dossier caché %1"),
+                                      QStringLiteral("dans les sous-dossiers cachés %1")),
+                              waiting.size() == 1 ? QStringLiteral("le") : QStringLiteral("les"));
+    if (!empty.isEmpty())
+        sentences << ByCount(empty,
+                             QStringLiteral("Une autre suppression travaille dans le dossier ou "
+                                            "vient de s'y arrêter\u00a0: son sous-dossier caché "
+                                            "%1 ne contenait aucun fichier."),
+                             QStringLiteral("D'autres suppressions travaillent dans le dossier ou "
+                                            "viennent de s'y arrêter\u00a0: leurs sous-dossiers "
+                                            "cachés %1 ne contenaient aucun fichier."));
     return sentences.join(QLatin1Char(' '));
 }
 

@@ -18,7 +18,8 @@ class FolderChangedError;
 // make the words. Names are file-system bytes, shown through DisplayText. (The names the removal
 // gives files it sets aside are part of its protocol on disk: AsideNames.h.)
 
-QString WindowTitleText();
+// The program's one name: the application's display name, the window's title and every box's.
+QString ApplicationNameText();
 QString DescriptionText();
 QString ScanButtonText();
 QString RemoveButtonText();
@@ -42,7 +43,8 @@ QString DoneText();
 // to say (removed, or already gone).
 QString RemovalOutcomeLine(const RemovalOutcome& Outcome, const std::string& Name,
                            const std::string& KeptName);
-// What a pass put back of what an interrupted removal had set aside, for a box after the pass.
+// What a pass put back of what an interrupted removal had set aside, and what it left to another
+// removal at work, for a box after the pass.
 QString RecoveredFilesText(const std::vector<RecoveredFile>& Files);
 
 // What an errno value or a cause of ErrorCodes.h means, in French, as it goes into a message:

@@ -20,7 +20,7 @@ constexpr int kLogLinesAtLeast = 4;
 void MainWindow::CreateControls() {
     InstallMainWindowAccessibleFactory();
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(WindowTitleText());
+    setWindowTitle(ApplicationNameText());
     QFont formFont(QStringLiteral("Tahoma"));
     formFont.setPixelSize(11);
     setFont(formFont);

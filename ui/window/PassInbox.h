@@ -9,7 +9,9 @@
 #include <vector>
 
 // What a pass's thread reports, handed to the window's thread in order: the pass posts events,
-// and the window takes all those posted so far in one queued call, however fast they come.
+// and the window takes all those posted so far in one queued call, however fast they come. A
+// queued call per event, as a queued signal makes, lets a removal's events crowd the window's
+// queue ahead of the user's input.
 template <class Event> class PassInbox {
 public:
     using Handler = std::function<void(Event&)>;

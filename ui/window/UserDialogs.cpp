@@ -1,6 +1,6 @@
 #include "ui/window/UserDialogs.h"
 
-#include "ui/window/ApplicationTitle.h"
+#include "ui/lines/UserTexts.h"
 #include "ui/window/PickerDetails.h"
 #include "ui/window/WindowPlacement.h"
 
@@ -16,8 +16,9 @@
 namespace {
 
 // Qt's own dialog keeps the folder it showed last in its file (QtProject.conf, FileDialog group,
-// written when a dialog closes) but opens at the working directory in Qt 6.4. The picker opens
-// where that folder is, or at home when it is gone: the program itself keeps nothing.
+// written when a dialog closes) but opens at the working directory in Qt 6.4, whatever that file
+// says; saveState() would keep it in a file of ours. The picker opens where that folder is, or at
+// home when it is gone: the program itself keeps nothing.
 QString PickerStartFolder() {
     const QSettings qtDialogs(QSettings::UserScope, QStringLiteral("QtProject"));
     const QUrl lastVisited(qtDialogs.value(QStringLiteral("FileDialog/lastVisited")).toString());
@@ -47,7 +48,7 @@ std::optional<std::string> QtDialogs::PickFolder(QWidget* Owner) {
 }
 
 void QtDialogs::ShowInformation(QWidget* Owner, const QString& Text) {
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), Text, QMessageBox::Ok, Owner);
+    QMessageBox box(QMessageBox::NoIcon, ApplicationNameText(), Text, QMessageBox::Ok, Owner);
     box.setTextFormat(Qt::PlainText); // a file name is never read as markup
     box.adjustSize();
     CentreOnWorkArea(box, Owner);
@@ -55,7 +56,7 @@ void QtDialogs::ShowInformation(QWidget* Owner, const QString& Text) {
 }
 
 void QtDialogs::ShowError(QWidget* Owner, const QString& Text) {
-    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), Text, QMessageBox::Ok, Owner);
+    QMessageBox box(QMessageBox::Critical, ApplicationNameText(), Text, QMessageBox::Ok, Owner);
     box.setTextFormat(Qt::PlainText);
     box.exec();
 }

@@ -14,9 +14,9 @@ public:
     // The confirmed folder's path in file-system bytes, or nothing when cancelled. The picker
     // opens at the folder chosen last, as the desktop's own dialog remembers it.
     virtual std::optional<std::string> PickFolder(QWidget* Owner) = 0;
-    // No icon, the application title, one OK button; centred on the work area.
+    // No icon, the application's name as title, one OK button; centred on the work area.
     virtual void ShowInformation(QWidget* Owner, const QString& Text) = 0;
-    // The critical icon, the application title, one OK button.
+    // The critical icon, the application's name as title, one OK button.
     virtual void ShowError(QWidget* Owner, const QString& Text) = 0;
     // Owner's task bar entry asks for the user, until its window is activated.
     virtual void AskForAttention(QWidget* Owner);
