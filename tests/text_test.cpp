@@ -97,10 +97,12 @@ TEST(RemovalTexts, WhatARecoveryDidNamesTheFilesTheFirstFewAndHowManyMore) {
     for (int i = 1; i <= 7; ++i)
         many.push_back({".vostrane-en-cours-0f/f" + std::to_string(i), "f" + std::to_string(i), 0});
     many.push_back({".vostrane-en-cours-0f/g", "", EPERM});
-    const RecoveredFile heldWithB = {".vostrane-en-cours-0f", "", 0, true, {"B"}};
-    const RecoveredFile heldWithCD = {".vostrane-en-cours-1e", "", 0, true, {"C", "D"}};
-    const RecoveredFile heldEmpty = {".vostrane-en-cours-2d", "", 0, true};
-    const RecoveredFile heldEmptyToo = {".vostrane-en-cours-3c", "", 0, true};
+    const RecoveredFile heldWithB = {".vostrane-en-cours-0f", "", 0, true, {"B"}, true};
+    const RecoveredFile heldWithCD = {".vostrane-en-cours-1e", "", 0, true, {"C", "D"}, true};
+    const RecoveredFile heldEmpty = {".vostrane-en-cours-2d", "", 0, true, {}, true};
+    const RecoveredFile heldEmptyToo = {".vostrane-en-cours-3c", "", 0, true, {}, true};
+    const RecoveredFile earlierAtWork = {".vostrane-doublon-vérifié-42-1-0F", "", 0, true};
+    const RecoveredFile unopened = {".vostrane-en-cours-4b", "", EACCES, false, {}, true};
     const struct Case {
         std::vector<RecoveredFile> files;
         const char* text;
@@ -133,8 +135,14 @@ TEST(RemovalTexts, WhatARecoveryDidNamesTheFilesTheFirstFewAndHowManyMore) {
          "dossier. D'autres suppressions travaillent dans le dossier ou viennent de s'y "
          "arrêter\u00a0: leurs sous-dossiers cachés .vostrane-en-cours-2d, .vostrane-en-cours-3c "
          "ne contenaient aucun fichier."},
+        {{earlierAtWork, unopened},
+         "Le fichier caché .vostrane-doublon-vérifié-42-1-0F, qu'une version précédente de "
+         "Vostrane a mis de côté, reste tel quel, car elle s'en occupe peut-être "
+         "encore\u00a0: une analyse lancée dans quelques minutes lui redonnera un nom visible. "
+         "Le sous-dossier caché .vostrane-en-cours-4b (Accès refusé) n'a pas pu être "
+         "ouvert\u00a0: ce qu'il contient reste à l'écart."},
         // A name is shown as it is, never read as a part of the sentence.
-        {{{".vostrane-en-cours-0f", "", 0, true, {"%2 %1"}}},
+        {{{".vostrane-en-cours-0f", "", 0, true, {"%2 %1"}, true}},
          "Le fichier %2 %1 reste à l'écart, dans le sous-dossier caché .vostrane-en-cours-0f, car "
          "une autre suppression s'en occupe ou vient de s'arrêter\u00a0: une analyse lancée dans "
          "quelques minutes le remettra dans le dossier."},

@@ -121,7 +121,7 @@ void EmptyPassFolder(int FolderFd, const std::string& Folder, bool LocksSeen, St
         // Not a folder, or a link: no pass made it. Otherwise another user's, say: out of this
         // pass's reach, but not out of the user's sight.
         if (errno != ENOTDIR && errno != ELOOP)
-            Recovered.push_back({Folder, {}, errno});
+            Recovered.push_back({Folder, {}, errno, false, {}, true});
         return;
     }
     // A pass's subfolder changes with every copy it sets aside or removes, and with its marks.
@@ -131,7 +131,7 @@ void EmptyPassFolder(int FolderFd, const std::string& Folder, bool LocksSeen, St
                                              STATX_MTIME, &status) != 0 ||
                                        Clock.Lately(status.stx_mtime.tv_sec)));
     if (inUse) {
-        Recovered.push_back({Folder, {}, 0, true, NamesIn(fd)});
+        Recovered.push_back({Folder, {}, 0, true, NamesIn(fd), true});
     } else {
         // Folders too: one may have been set aside in place of a copy.
         for (const std::string& name : NamesIn(fd))

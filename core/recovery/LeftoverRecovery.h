@@ -8,10 +8,13 @@ struct RecoveredFile {
     std::string Was; // where it was, as seen from the folder
     std::string Now; // the visible name it has again; empty when it could not be put back
     int Error = 0;   // why it could not be
-    // A subfolder left as it is, since a pass may be at work in it (Was names the subfolder).
+    // Left as it is, since a pass may be at work on it: a pass's subfolder, or a file that an
+    // earlier version set aside under a hidden name.
     bool LeftAlone = false;
     // What a subfolder left alone holds: the names a later scan puts back if its pass stopped.
     std::vector<std::string> Inside{};
+    // Was names a pass's subfolder, left alone or that could not be opened, not a file.
+    bool Subfolder = false;
 };
 
 // Puts back, in the folder open as FolderFd, what interrupted removals left: every file in a

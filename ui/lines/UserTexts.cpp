@@ -189,17 +189,20 @@ QString ByCount(const QStringList& Names, const QString& One, const QString& Sev
 // Each sentence names the files the user looks for; a no-break space keeps every colon on the
 // line of the word before it, as French typography has it.
 QString RecoveredFilesText(const std::vector<RecoveredFile>& Files) {
-    QStringList back, stayed, waiting, holding, empty;
+    QStringList back, stayed, waiting, holding, empty, earlier, unopened;
     for (const RecoveredFile& file : Files) {
-        if (file.LeftAlone) {
+        const QString was = DisplayText(file.Was);
+        if (file.LeftAlone && !file.Subfolder) {
+            earlier << was;
+        } else if (file.LeftAlone) {
             for (const std::string& name : file.Inside)
                 waiting << DisplayText(name);
-            (file.Inside.empty() ? empty : holding) << DisplayText(file.Was);
+            (file.Inside.empty() ? empty : holding) << was;
         } else if (file.Error == 0) {
             back << DisplayText(file.Now);
         } else {
-            stayed << DisplayText(file.Was) + QStringLiteral(" (") + Reason(file.Error) +
-                          QLatin1Char(')');
+            (file.Subfolder ? unopened : stayed)
+                << was + QStringLiteral(" (") + Reason(file.Error) + QLatin1Char(')');
         }
     }
     QStringList sentences;
@@ -235,6 +238,24 @@ QString RecoveredFilesText(const std::vector<RecoveredFile>& Files) {
                              QStringLiteral("D'autres suppressions travaillent dans le dossier ou "
                                             "viennent de s'y arrêter\u00a0: leurs sous-dossiers "
                                             "cachés %1 ne contenaient aucun fichier."));
+    if (!earlier.isEmpty())
+        sentences << ByCount(earlier,
+                             QStringLiteral("Le fichier caché %1, qu'une version précédente de "
+                                            "Vostrane a mis de côté, reste tel quel, car elle s'en "
+                                            "occupe peut-être encore\u00a0: une analyse lancée "
+                                            "dans quelques minutes lui redonnera un nom visible."),
+                             QStringLiteral("Les fichiers cachés %1, qu'une version précédente "
+                                            "de Vostrane a mis de côté, restent tels quels, car "
+                                            "elle s'en occupe peut-être encore\u00a0: une analyse "
+                                            "lancée dans quelques minutes leur redonnera un nom "
+                                            "visible."));
+    if (!unopened.isEmpty())
+        sentences << ByCount(unopened,
+                             QStringLiteral("Le sous-dossier caché %1 n'a pas pu être "
+                                            "ouvert\u00a0: ce qu'il contient reste à l'écart."),
+                             QStringLiteral("Les sous-dossiers cachés %1 n'ont pas pu être "
+                                            "ouverts\u00a0: ce qu'ils contiennent reste à "
+                                            "l'écart."));
     return sentences.join(QLatin1Char(' '));
 }
 
