@@ -2,8 +2,8 @@
 // cached file.
 
 #include "bench/BenchSupport.h"
-#include "core/scan/FileDigest.h"
 #include "digest/Md5.h"
+#include "tests/support/StreamDigest.h"
 
 #include <openssl/evp.h>
 

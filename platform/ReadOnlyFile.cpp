@@ -9,12 +9,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <mutex>
 
 namespace {
-
-constexpr int64_t kBufferSize = 256 * 1024;
 
 // The kernel signals a lease holder when someone wants to write; by default that signal ends the
 // process. The file notices a broken lease by itself, so the signal is not needed.
@@ -95,26 +92,6 @@ void ReadOnlyFile::Open(int FolderFd, const std::string& Name, LeaseRequest Leas
     m_watchedChangeTime = m_statusAtOpen.st_ctim;
 }
 
-int64_t ReadOnlyFile::Size() {
-    // Under the lease nobody can have written since the open.
-    if (m_hasLease)
-        return m_statusAtOpen.st_size;
-    struct stat status {};
-    if (fstat(m_fd, &status) != 0)
-        throw FileReadError(m_path, errno);
-    return status.st_size;
-}
-
-int64_t ReadOnlyFile::Position() {
-    return m_position;
-}
-
-void ReadOnlyFile::Seek(int64_t Offset) {
-    if (Offset < 0)
-        throw FileReadError(m_path, EINVAL);
-    m_position = Offset;
-}
-
 bool ReadOnlyFile::LeaseIntact() const {
     return !m_hasLease || fcntl(m_fd, F_GETLEASE) == F_RDLCK;
 }
@@ -144,8 +121,6 @@ void ReadOnlyFile::ReadAgainFromStart(bool FromStorage) {
     if (FromStorage)
         posix_fadvise(m_fd, 0, 0, POSIX_FADV_DONTNEED);
     m_position = 0;
-    m_bufferStart = 0;
-    m_bufferLength = 0;
 }
 
 void ReadOnlyFile::CheckLeaseAfterRead() const {
@@ -184,33 +159,10 @@ int64_t ReadOnlyFile::ReadDirectFromPageCache(void* Buffer, int64_t Count) {
     return got;
 }
 
-void ReadOnlyFile::Refill() {
-    // Made at the first read, so that a stream read only through ReadDirect costs no buffer.
-    if (!m_buffer)
-        m_buffer.reset(new unsigned char[kBufferSize]);
-    const int64_t got = ReadAt(m_buffer.get(), kBufferSize, m_position);
-    m_bufferStart = m_position;
-    m_bufferLength = got;
-}
-
 int64_t ReadOnlyFile::ReadDirect(void* Buffer, int64_t Count) {
     if (Count <= 0)
         return 0;
     const int64_t got = ReadAt(Buffer, Count, m_position);
     m_position += got;
     return got;
-}
-
-int32_t ReadOnlyFile::Read(void* Buffer, int32_t Count) {
-    if (Count <= 0)
-        return 0;
-    if (m_position < m_bufferStart || m_position >= m_bufferStart + m_bufferLength)
-        Refill();
-    const int64_t available = m_bufferStart + m_bufferLength - m_position;
-    const int32_t delivered = static_cast<int32_t>(available < Count ? available : Count);
-    if (delivered > 0) {
-        std::memcpy(Buffer, m_buffer.get() + (m_position - m_bufferStart), delivered);
-        m_position += delivered;
-    }
-    return delivered;
 }

@@ -1,34 +1,28 @@
 #pragma once
 
-#include "platform/ByteStream.h"
-
 #include <sys/stat.h>
 
-#include <memory>
+#include <cstdint>
 #include <string>
 
 enum class LeaseRequest { Try, Skip };
 
 // A regular file opened for reading without sharing. "No sharing" is a read lease: the kernel
 // refuses it while anyone has the file open for writing, and makes a later writer wait until
-// the file is closed. Reads reach the OS in large blocks, so small Read calls are served from
-// memory. Failures raise FileOpenError and FileReadError.
-class ReadOnlyFile final : public ByteStream {
+// the file is closed. Callers read in large blocks of their own. Failures raise FileOpenError
+// and FileReadError.
+class ReadOnlyFile final {
 public:
     // Opens Name inside the folder open as FolderFd (AT_FDCWD: Name is a path); Path is what
     // errors call it.
     ReadOnlyFile(int FolderFd, const std::string& Name, const std::string& Path,
                  LeaseRequest Lease = LeaseRequest::Try);
-    ~ReadOnlyFile() override;
+    ~ReadOnlyFile();
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-    int64_t Size() override;
-    int64_t Position() override;
-    void Seek(int64_t Offset) override;
-    int32_t Read(void* Buffer, int32_t Count) override;
-    // Reads up to Count bytes at the position straight into Buffer, past the file's own
-    // buffer: one system call for callers that read in large blocks of their own.
+    // Reads up to Count bytes at the position into Buffer, in one system call, and moves the
+    // position past them; 0 at the end of the data.
     int64_t ReadDirect(void* Buffer, int64_t Count);
     // As ReadDirect, but takes only what the page cache holds and never waits for the device: the
     // bytes read (fewer than Count when only a first part is cached, 0 at the end of the data),
@@ -55,14 +49,13 @@ public:
     // checks start from the times the file has now, unless it Changed.
     enum class AfterRename { Unchanged, TimesMoved, Changed };
     AfterRename FollowOwnRename();
-    // The next Read starts again at the beginning and reads the file anew, not from this
-    // object's buffer. FromStorage drops the kernel's cached pages of the file first: on a
-    // network or FUSE file system they need not show a write made elsewhere.
+    // The next read starts again at the beginning. FromStorage drops the kernel's cached pages of
+    // the file first: on a network or FUSE file system they need not show a write made
+    // elsewhere.
     void ReadAgainFromStart(bool FromStorage);
 
 private:
     void Open(int FolderFd, const std::string& Name, LeaseRequest Lease);
-    void Refill();
     // No lease was taken, or it is still held: no writer has opened the file since the open.
     bool LeaseIntact() const;
     // A broken or breaking lease means a writer is waiting: what was read may be torn.
@@ -75,7 +68,4 @@ private:
     struct timespec m_watchedModificationTime {};
     struct timespec m_watchedChangeTime {};
     int64_t m_position = 0;
-    std::unique_ptr<unsigned char[]> m_buffer;
-    int64_t m_bufferStart = 0;
-    int64_t m_bufferLength = 0;
 };

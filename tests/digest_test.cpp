@@ -1,6 +1,6 @@
-#include "core/scan/FileDigest.h"
 #include "digest/Md5.h"
 #include "platform/FileErrors.h"
+#include "tests/support/StreamDigest.h"
 
 #include "tests/support/Oracle.h"
 #include "tests/support/ScriptedStream.h"

@@ -1,7 +1,7 @@
-#include "core/scan/FileDigest.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileErrors.h"
 #include "platform/ReadOnlyFile.h"
+#include "tests/support/StreamDigest.h"
 
 #include "tests/support/Eventually.h"
 #include "tests/support/TempFolder.h"
@@ -86,12 +86,12 @@ TEST(ReadOnlyFileRead, WriterArrivingMidReadRaisesInsteadOfATornDigest) {
     const std::string path = folder.Write("big.raw", std::string(3 << 20, 'p'));
     auto stream = std::make_unique<ReadOnlyFile>(AT_FDCWD, path, path);
     char buffer[4096];
-    ASSERT_EQ(stream->Read(buffer, sizeof buffer), 4096);
+    ASSERT_EQ(stream->ReadDirect(buffer, sizeof buffer), 4096);
     // The writer's open waits on our lease; the kernel's signal must not end this process.
     WriterProcess writer(path);
     EXPECT_TRUE(Eventually([&] { return !stream->Untouched(); }));
     try {
-        while (stream->Read(buffer, sizeof buffer) != 0) {
+        while (stream->ReadDirect(buffer, sizeof buffer) != 0) {
         }
         ADD_FAILURE() << "the read went on to the end";
     } catch (const FileReadError& error) {
@@ -154,33 +154,30 @@ TEST(ReadOnlyFileRead, ReadAgainFromStartReadsTheFileAnew) {
     const std::string path = folder.Write("a.jpg", "first");
     ReadOnlyFile stream(AT_FDCWD, path, path, LeaseRequest::Skip);
     char buffer[8] = {};
-    ASSERT_EQ(stream.Read(buffer, 5), 5);
+    ASSERT_EQ(stream.ReadDirect(buffer, 5), 5);
     EXPECT_EQ(std::string(buffer, 5), "first");
     const int fd = open(path.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(pwrite(fd, "other", 5, 0), 5);
     close(fd);
     stream.ReadAgainFromStart(/*FromStorage=*/false);
-    ASSERT_EQ(stream.Read(buffer, 5), 5);
+    ASSERT_EQ(stream.ReadDirect(buffer, 5), 5);
     EXPECT_EQ(std::string(buffer, 5), "other");
 }
 
-TEST(ReadOnlyFileRead, SeekAndSmallReadsFollowThePosition) {
+TEST(ReadOnlyFileRead, ReadsFollowThePositionToTheEndOfTheData) {
     TempFolder folder;
     std::string content;
     for (int i = 0; i < 300000; ++i)
         content += static_cast<char>('a' + i % 26);
     const std::string path = folder.Write("letters.txt", content);
     ReadOnlyFile stream(AT_FDCWD, path, path);
-    EXPECT_EQ(stream.Size(), 300000);
-    char buffer[10];
-    stream.Seek(262140); // across the end of the first OS block
-    ASSERT_EQ(stream.Read(buffer, 10), 10);
-    EXPECT_EQ(std::string(buffer, 10), content.substr(262140, 10));
-    EXPECT_EQ(stream.Position(), 262150);
-    stream.Seek(299995);
-    EXPECT_EQ(stream.Read(buffer, 10), 5);
-    EXPECT_EQ(stream.Read(buffer, 10), 0);
+    std::string buffer(262140, '\0');
+    ASSERT_EQ(stream.ReadDirect(buffer.data(), 262140), 262140);
+    ASSERT_EQ(stream.ReadDirect(buffer.data(), 10), 10);
+    EXPECT_EQ(buffer.substr(0, 10), content.substr(262140, 10));
+    EXPECT_EQ(stream.ReadDirect(buffer.data(), 100000), 300000 - 262150);
+    EXPECT_EQ(stream.ReadDirect(buffer.data(), 10), 0);
 }
 
 } // namespace

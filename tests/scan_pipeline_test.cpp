@@ -1,13 +1,13 @@
 // The scan's pipeline against the one-file engine: same digests, in listing order, whatever the
 // plan; errors where they belong; bounded open files.
 #include "core/DigestMemory.h"
-#include "core/scan/FileDigest.h"
 #include "core/scan/FolderScan.h"
 #include "core/scan/ReadPolicy.h"
 #include "core/scan/ScanObserver.h"
 #include "core/scan/ScanPipeline.h"
 #include "platform/ErrorCodes.h"
 #include "platform/FileErrors.h"
+#include "tests/support/StreamDigest.h"
 
 #include "tests/support/MadeScan.h"
 #include "tests/support/SortedLister.h"

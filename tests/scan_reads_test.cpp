@@ -1,7 +1,6 @@
 // Where the scan takes its bytes from: the page cache, the device readers, or the digests an
 // earlier scan of the run read. Whatever the source, the result is that of a fresh run.
 #include "core/DigestMemory.h"
-#include "core/scan/FileDigest.h"
 #include "core/scan/FolderScan.h"
 #include "core/scan/ReadPolicy.h"
 #include "core/scan/ScanObserver.h"
@@ -9,6 +8,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/FileErrors.h"
 #include "platform/PageCache.h"
+#include "tests/support/StreamDigest.h"
 
 #include "tests/support/FuseMount.h"
 #include "tests/support/MadeScan.h"

@@ -15,13 +15,13 @@
 
 namespace {
 
-constexpr int32_t kChunk = 64 * 1024;
+constexpr int64_t kChunk = 256 * 1024;
 
-// Fills Buffer as far as the stream allows; less than Count only at the end of the data.
-int32_t ReadFully(ReadOnlyFile& Stream, char* Buffer, int32_t Count) {
-    int32_t filled = 0;
+// Fills Buffer as far as the file allows; less than Count only at the end of the data.
+int64_t ReadFully(ReadOnlyFile& File, char* Buffer, int64_t Count) {
+    int64_t filled = 0;
     while (filled < Count) {
-        const int32_t got = Stream.Read(Buffer + filled, Count - filled);
+        const int64_t got = File.ReadDirect(Buffer + filled, Count - filled);
         if (got == 0)
             break;
         filled += got;
@@ -37,9 +37,9 @@ struct ReadFailure {
     RemovalOutcome outcome;
 };
 
-int32_t ReadSide(ReadOnlyFile& Stream, char* Buffer, RemovalResult IfItFails) {
+int64_t ReadSide(ReadOnlyFile& File, char* Buffer, RemovalResult IfItFails) {
     try {
-        return ReadFully(Stream, Buffer, kChunk);
+        return ReadFully(File, Buffer, kChunk);
     } catch (const FileError& error) {
         throw ReadFailure{{IfItFails, error.ErrorCode()}};
     }
@@ -51,8 +51,8 @@ int32_t ReadSide(ReadOnlyFile& Stream, char* Buffer, RemovalResult IfItFails) {
 bool SameContent(ReadOnlyFile& Copy, ReadOnlyFile& KeptFile, int64_t Size) {
     std::vector<char> copyBytes(kChunk), keptBytes(kChunk);
     for (int64_t compared = 0;;) {
-        const int32_t copyGot = ReadSide(Copy, copyBytes.data(), RemovalResult::CopyUnreadable);
-        const int32_t keptGot = ReadSide(KeptFile, keptBytes.data(), RemovalResult::KeptUnreadable);
+        const int64_t copyGot = ReadSide(Copy, copyBytes.data(), RemovalResult::CopyUnreadable);
+        const int64_t keptGot = ReadSide(KeptFile, keptBytes.data(), RemovalResult::KeptUnreadable);
         compared += copyGot;
         if (copyGot != keptGot || compared > Size ||
             std::memcmp(copyBytes.data(), keptBytes.data(), copyGot) != 0)

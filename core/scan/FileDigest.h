@@ -1,11 +1,6 @@
 #pragma once
 
-#include "digest/Md5Digest.h"
-
 #include <cstdint>
-#include <string>
-
-class ByteStream;
 
 // A stream digest reads in pieces of this size and ends when the bytes read reach the size the
 // stream had at the start, or at the end of the data.
@@ -16,11 +11,3 @@ constexpr int32_t kStreamPiece = 4096;
 // size is a non-zero multiple of the piece (the pieces then reach it exactly); otherwise to the
 // end of the data. Readers of larger blocks cut their reads with this, to give the same digest.
 int64_t BytesInStreamDigest(int64_t Size, int64_t Start, int64_t Got);
-
-// The digest of the whole stream from its first byte; its position is left as it was.
-// Raises what the stream raises.
-Md5Digest DigestOfStream(ByteStream& Stream);
-
-// The digest of the file at Path, opened and read as the scan reads files. Raises
-// FileOpenError and FileReadError.
-Md5Digest DigestOfFile(const std::string& Path);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ByteStream.h"
 #include "platform/FileErrors.h"
+#include "tests/support/ByteStream.h"
 
 #include <algorithm>
 #include <cerrno>
