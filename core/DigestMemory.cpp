@@ -132,15 +132,16 @@ bool DigestMemory::SettledBefore(const struct stat& Status, const timespec& Read
 }
 
 DigestMemory::Read DigestMemory::Of(const struct stat& Status, const Md5Digest& Digest) {
-    return {Status.st_dev, Status.st_ino, Status.st_size, Status.st_mtim, Status.st_ctim, Digest};
+    return {FileIdentity::Of(Status), Status.st_size, Status.st_mtim, Status.st_ctim, Digest};
 }
 
 void DigestMemory::Remember(const std::vector<Read>& Digests) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_table->Reserve(Digests.size());
     for (const Read& read : Digests) {
-        std::optional<Kept> kept = Kept::Of(m_table->DeviceNumber(read.device, true), read.inode,
-                                            read.size, read.modified, read.changed);
+        std::optional<Kept> kept =
+            Kept::Of(m_table->DeviceNumber(read.file.Device, true), read.file.Inode, read.size,
+                     read.modified, read.changed);
         if (!kept)
             continue;
         kept->digest = read.digest;

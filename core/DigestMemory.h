@@ -1,6 +1,7 @@
 #pragma once
 
 #include "digest/Md5Digest.h"
+#include "platform/FileIdentity.h"
 
 #include <sys/stat.h>
 
@@ -34,8 +35,7 @@ public:
     static bool SettledBefore(const struct stat& Status, const timespec& ReadStart);
     // The digest of a file read whole in the state Status, unchanged during the read.
     struct Read {
-        dev_t device;
-        ino_t inode;
+        FileIdentity file;
         off_t size;
         timespec modified;
         timespec changed;

@@ -5,13 +5,12 @@
 FolderIdentity IdentityOf(int FolderFd) {
     struct stat status {};
     if (fstat(FolderFd, &status) != 0)
-        return {errno};
+        return {errno, {}};
     if (!S_ISDIR(status.st_mode))
-        return {ENOTDIR};
-    return {0, status.st_dev, status.st_ino};
+        return {ENOTDIR, {}};
+    return {0, FileIdentity::Of(status)};
 }
 
 bool SameFolder(const FolderIdentity& Left, const FolderIdentity& Right) {
-    return Left.Error == 0 && Right.Error == 0 && Left.Device == Right.Device &&
-           Left.Inode == Right.Inode;
+    return Left.Error == 0 && Right.Error == 0 && Left.Folder == Right.Folder;
 }

@@ -1,14 +1,13 @@
 #pragma once
 
-#include <sys/types.h>
+#include "platform/FileIdentity.h"
 
 #include <cerrno>
 
-// Which folder a descriptor leads to: its device and inode, or why it could not be told.
+// Which folder a descriptor leads to, or why it could not be told.
 struct FolderIdentity {
-    int Error = ENOENT; // 0 when Device and Inode are known
-    dev_t Device = 0;
-    ino_t Inode = 0;
+    int Error = ENOENT; // 0 when Folder is known
+    FileIdentity Folder;
 };
 
 FolderIdentity IdentityOf(int FolderFd);

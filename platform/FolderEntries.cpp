@@ -1,5 +1,7 @@
 #include "platform/FolderEntries.h"
 
+#include "platform/UniqueFd.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,16 +33,16 @@ bool IsListedFile(DIR* Folder, const dirent& Entry) {
 
 FolderEntries::FolderEntries(int FolderFd, Listed What) : m_listed(What) {
     // The listing reads from its own descriptor, so that its position is its own.
-    const int own = openat(FolderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (own < 0) {
+    UniqueFd own(openat(FolderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!own.IsOpen()) {
         m_error = errno;
         return;
     }
-    m_listing = fdopendir(own);
-    if (m_listing == nullptr) {
+    m_listing = fdopendir(own.Get());
+    if (m_listing == nullptr)
         m_error = errno;
-        close(own);
-    }
+    else
+        own.Release(); // the listing closes it
 }
 
 FolderEntries::~FolderEntries() {

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -57,16 +58,12 @@ ReadOnlyFile::ReadOnlyFile(int FolderFd, const std::string& Name, const std::str
     Open(FolderFd, Name, Lease);
 }
 
-ReadOnlyFile::~ReadOnlyFile() {
-    if (m_fd >= 0)
-        close(m_fd);
-}
-
 void ReadOnlyFile::Open(int FolderFd, const std::string& Name, LeaseRequest Lease) {
     // O_NONBLOCK: a name that became a FIFO since the listing must not hang the open.
-    const int fd = openat(FolderFd, Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
+    UniqueFd opened(openat(FolderFd, Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!opened.IsOpen())
         throw FileOpenError(m_path, errno);
+    const int fd = opened.Get();
 
     int failure = 0;
     if (fstat(fd, &m_statusAtOpen) != 0)
@@ -83,17 +80,15 @@ void ReadOnlyFile::Open(int FolderFd, const std::string& Name, LeaseRequest Leas
             failure = kErrorFileInUse; // someone has it open for writing
         // Otherwise no lease can be had here (not the owner, or a file system without leases).
     }
-    if (failure != 0) {
-        close(fd);
+    if (failure != 0)
         throw FileOpenError(m_path, failure);
-    }
-    m_fd = fd;
+    m_fd = std::move(opened);
     m_watchedModificationTime = m_statusAtOpen.st_mtim;
     m_watchedChangeTime = m_statusAtOpen.st_ctim;
 }
 
 bool ReadOnlyFile::LeaseIntact() const {
-    return !m_hasLease || fcntl(m_fd, F_GETLEASE) == F_RDLCK;
+    return !m_hasLease || fcntl(m_fd.Get(), F_GETLEASE) == F_RDLCK;
 }
 
 bool ReadOnlyFile::Untouched() const {
@@ -101,14 +96,14 @@ bool ReadOnlyFile::Untouched() const {
         return false;
     int64_t size = 0;
     timespec modified{}, changed{};
-    return StateNow(m_fd, size, modified, changed) && size == m_statusAtOpen.st_size &&
+    return StateNow(m_fd.Get(), size, modified, changed) && size == m_statusAtOpen.st_size &&
            SameTime(modified, m_watchedModificationTime) && SameTime(changed, m_watchedChangeTime);
 }
 
 ReadOnlyFile::AfterRename ReadOnlyFile::FollowOwnRename() {
     int64_t size = 0;
     timespec modified{}, changed{};
-    if (!LeaseIntact() || !StateNow(m_fd, size, modified, changed) ||
+    if (!LeaseIntact() || !StateNow(m_fd.Get(), size, modified, changed) ||
         size != m_statusAtOpen.st_size)
         return AfterRename::Changed;
     const bool timesMoved = !SameTime(modified, m_watchedModificationTime);
@@ -119,7 +114,7 @@ ReadOnlyFile::AfterRename ReadOnlyFile::FollowOwnRename() {
 
 void ReadOnlyFile::ReadAgainFromStart(bool FromStorage) {
     if (FromStorage)
-        posix_fadvise(m_fd, 0, 0, POSIX_FADV_DONTNEED);
+        posix_fadvise(m_fd.Get(), 0, 0, POSIX_FADV_DONTNEED);
     m_position = 0;
 }
 
@@ -131,7 +126,7 @@ void ReadOnlyFile::CheckLeaseAfterRead() const {
 int64_t ReadOnlyFile::ReadAt(void* Buffer, int64_t Count, int64_t Offset) const {
     ssize_t got;
     do {
-        got = pread(m_fd, Buffer, static_cast<size_t>(Count), Offset);
+        got = pread(m_fd.Get(), Buffer, static_cast<size_t>(Count), Offset);
     } while (got < 0 && errno == EINTR);
     if (got < 0)
         throw FileReadError(m_path, errno);
@@ -145,7 +140,7 @@ int64_t ReadOnlyFile::ReadDirectFromPageCache(void* Buffer, int64_t Count) {
     iovec part{Buffer, static_cast<size_t>(Count)};
     ssize_t got;
     do {
-        got = preadv2(m_fd, &part, 1, m_position, RWF_NOWAIT);
+        got = preadv2(m_fd.Get(), &part, 1, m_position, RWF_NOWAIT);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         if (errno == EAGAIN)

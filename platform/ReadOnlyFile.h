@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/UniqueFd.h"
+
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -17,7 +19,6 @@ public:
     // errors call it.
     ReadOnlyFile(int FolderFd, const std::string& Name, const std::string& Path,
                  LeaseRequest Lease = LeaseRequest::Try);
-    ~ReadOnlyFile();
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
@@ -35,7 +36,7 @@ public:
     // while the stream is open, one call at a time.
     int64_t ReadAt(void* Buffer, int64_t Count, int64_t Offset) const;
 
-    int Handle() const { return m_fd; }
+    int Handle() const { return m_fd.Get(); }
     bool HasLease() const { return m_hasLease; }
     // The file's status as it was when opened.
     const struct stat& StatusAtOpen() const { return m_statusAtOpen; }
@@ -62,7 +63,7 @@ private:
     void CheckLeaseAfterRead() const;
 
     std::string m_path;
-    int m_fd = -1;
+    UniqueFd m_fd;
     bool m_hasLease = false;
     struct stat m_statusAtOpen {};
     struct timespec m_watchedModificationTime {};

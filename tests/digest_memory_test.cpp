@@ -1,6 +1,7 @@
 // The rule by which a digest is remembered and given back: the same file in the same state,
 // settled a while before the read.
 #include "core/DigestMemory.h"
+#include "platform/FileIdentity.h"
 #include "tests/support/MadeScan.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +65,7 @@ TEST(DigestMemory, GivesBackOnlyForTheSameFileInTheSameState) {
             << c.what;
         // The same file found in another state is forgotten, even should it come back to the
         // first; another file leaves it as it was.
-        const bool sameFile = now.st_dev == kept.st_dev && now.st_ino == kept.st_ino;
+        const bool sameFile = FileIdentity::Of(now) == FileIdentity::Of(kept);
         EXPECT_EQ(memory.Recall(kept).has_value(), c.recalled || !sameFile) << c.what;
     }
 }

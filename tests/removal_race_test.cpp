@@ -3,6 +3,7 @@
 // record of what they own, and a content goes missing only if the removal took something it
 // had not compared, or took the last name of the kept content.
 #include "core/removal/DuplicateRemover.h"
+#include "platform/FileIdentity.h"
 
 #include "tests/support/Adversary.h"
 #include "tests/support/HookedFolder.h"
@@ -38,7 +39,7 @@ bool SameInode(const std::string& Left, const std::string& Right) {
     struct stat left {
     }, right{};
     return stat(Left.c_str(), &left) == 0 && stat(Right.c_str(), &right) == 0 &&
-           left.st_dev == right.st_dev && left.st_ino == right.st_ino;
+           FileIdentity::Of(left) == FileIdentity::Of(right);
 }
 
 // Attempts B (keeping A) again and again until the deadline, writing B anew when it went.

@@ -314,9 +314,9 @@ TEST(FolderScan, ResultHoldsNamesDigestsGroupsAndTheFolderListed) {
     struct stat status {};
     ASSERT_EQ(stat(folder.Path().c_str(), &status), 0);
     EXPECT_EQ(result.Identity.Error, 0);
-    EXPECT_EQ(result.Identity.Inode, status.st_ino);
+    EXPECT_EQ(result.Identity.Folder.Inode, status.st_ino);
     ASSERT_EQ(listing.ListedFolders.size(), 1u);
-    EXPECT_EQ(listing.ListedFolders[0].second, status.st_ino);
+    EXPECT_EQ(listing.ListedFolders[0].Inode, status.st_ino);
 }
 
 TEST(FolderScan, StopsAtAFileThatCannotBeReadWithThePartialResult) {
@@ -361,7 +361,7 @@ TEST(FolderScan, AFolderSwappedWhileTheScanStartsGivesOneFoldersIdentityAndFiles
         RecordedReading observer;
         const ScanResult result = FolderScan(listing, storage).Run(photos, observer);
         EXPECT_EQ(result.Names.size(), 20u);
-        const char expected = result.Identity.Inode == xFolder.st_ino ? 'x' : 'y';
+        const char expected = result.Identity.Folder.Inode == xFolder.st_ino ? 'x' : 'y';
         xs += expected == 'x' ? 1 : 0;
         for (const std::string& name : NamesOf(result.Names))
             mixed += name[0] != expected ? 1 : 0;

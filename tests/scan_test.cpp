@@ -132,7 +132,7 @@ TEST(Scan, CancellingBeforeAnyChoiceListsTheRoot) {
         void List(int FolderFd, const std::function<bool(const std::string&)>&) override {
             struct stat folder {};
             fstat(FolderFd, &folder);
-            ListedFolders.emplace_back(folder.st_dev, folder.st_ino);
+            ListedFolders.push_back(FileIdentity::Of(folder));
         }
     } refusing;
     MainWindow form({&harness.Dialogs, &refusing, &harness.Storage, harness.OpenRemovalFolder});
@@ -140,8 +140,7 @@ TEST(Scan, CancellingBeforeAnyChoiceListsTheRoot) {
     WaitForPassEnd(form);
     struct stat root {};
     ASSERT_EQ(stat("/", &root), 0);
-    EXPECT_EQ(refusing.ListedFolders,
-              (std::vector<std::pair<dev_t, ino_t>>{{root.st_dev, root.st_ino}}));
+    EXPECT_EQ(refusing.ListedFolders, std::vector<FileIdentity>{FileIdentity::Of(root)});
     EXPECT_TRUE(form.ChosenFolder().empty());
     EXPECT_TRUE(form.RemoveButton()->isEnabled());
 }

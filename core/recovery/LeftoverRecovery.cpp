@@ -4,6 +4,7 @@
 #include "core/recovery/PutBack.h"
 #include "platform/FileSystems.h"
 #include "platform/FolderEntries.h"
+#include "platform/UniqueFd.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -115,8 +116,9 @@ bool IsAtWorkMark(int Fd, const std::string& Name) {
 
 void EmptyPassFolder(int FolderFd, const std::string& Folder, bool LocksSeen, StorageClock& Clock,
                      std::vector<RecoveredFile>& Recovered) {
-    const int fd =
-        openat(FolderFd, Folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const UniqueFd subfolder(
+        openat(FolderFd, Folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const int fd = subfolder.Get();
     if (fd < 0) {
         // Not a folder, or a link: no pass made it. Otherwise another user's, say: out of this
         // pass's reach, but not out of the user's sight.
@@ -139,7 +141,6 @@ void EmptyPassFolder(int FolderFd, const std::string& Folder, bool LocksSeen, St
                 PutBack(fd, name, FolderFd, name, InsideName(Folder, name), Recovered);
         unlinkat(FolderFd, Folder.c_str(), AT_REMOVEDIR);
     }
-    close(fd);
 }
 
 } // namespace

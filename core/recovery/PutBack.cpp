@@ -1,6 +1,7 @@
 #include "core/recovery/PutBack.h"
 
 #include "core/recovery/AsideNames.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileSystems.h"
 #include "platform/RenameWithoutReplacing.h"
 
@@ -21,7 +22,7 @@ bool SameEntry(int LeftFd, const std::string& Left, int RightFd, const std::stri
     }, right{};
     return fstatat(LeftFd, Left.c_str(), &left, AT_SYMLINK_NOFOLLOW) == 0 &&
            fstatat(RightFd, Right.c_str(), &right, AT_SYMLINK_NOFOLLOW) == 0 &&
-           left.st_dev == right.st_dev && left.st_ino == right.st_ino;
+           FileIdentity::Of(left) == FileIdentity::Of(right);
 }
 
 bool LinksRefused(int Error) {

@@ -2,6 +2,7 @@
 
 #include "core/removal/RemovalFolder.h"
 #include "platform/FileErrors.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileSystems.h"
 #include "platform/ReadOnlyFile.h"
 #include "platform/WriteProtection.h"
@@ -30,7 +31,7 @@ int64_t ReadFully(ReadOnlyFile& File, char* Buffer, int64_t Count) {
 }
 
 bool SameFile(const struct stat& Left, const struct stat& Right) {
-    return Left.st_dev == Right.st_dev && Left.st_ino == Right.st_ino;
+    return FileIdentity::Of(Left) == FileIdentity::Of(Right);
 }
 
 struct ReadFailure {

@@ -5,8 +5,8 @@
 
 #include <climits>
 
-std::vector<LinkTargets::Identity> LinkTargets::Targets(int FolderFd, const std::string& Name) {
-    std::vector<Identity> targets;
+std::vector<FileIdentity> LinkTargets::Targets(int FolderFd, const std::string& Name) {
+    std::vector<FileIdentity> targets;
     struct stat entry {};
     if (fstatat(FolderFd, Name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISLNK(entry.st_mode))
@@ -20,28 +20,28 @@ std::vector<LinkTargets::Identity> LinkTargets::Targets(int FolderFd, const std:
     struct stat named {
     }, last{};
     if (fstatat(FolderFd, target, &named, AT_SYMLINK_NOFOLLOW) == 0)
-        targets.emplace_back(named.st_dev, named.st_ino);
+        targets.push_back(FileIdentity::Of(named));
     if (fstatat(FolderFd, Name.c_str(), &last, 0) == 0)
-        targets.emplace_back(last.st_dev, last.st_ino);
+        targets.push_back(FileIdentity::Of(last));
     return targets;
 }
 
 LinkTargets::LinkTargets(int FolderFd, const NameList& Names) : m_folderFd(FolderFd) {
     for (size_t index = 0; index < Names.size(); ++index) {
         const std::string name = Names[index];
-        for (const Identity& target : Targets(FolderFd, name))
+        for (const FileIdentity& target : Targets(FolderFd, name))
             m_linkOf.emplace(target, name);
     }
 }
 
 std::string LinkTargets::LinkTo(const std::string& Name, const struct stat& Entry) const {
-    const Identity entry(Entry.st_dev, Entry.st_ino);
+    const FileIdentity entry = FileIdentity::Of(Entry);
     const auto [first, end] = m_linkOf.equal_range(entry);
     // A link the pass removed, or that now leads elsewhere, no longer counts.
     for (auto link = first; link != end; ++link) {
         if (link->second == Name)
             continue;
-        for (const Identity& target : Targets(m_folderFd, link->second))
+        for (const FileIdentity& target : Targets(m_folderFd, link->second))
             if (target == entry)
                 return link->second;
     }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "core/NameList.h"
+#include "platform/FileIdentity.h"
 
 #include <sys/stat.h>
 
 #include <map>
 #include <string>
-#include <utility>
 #include <vector>
 
 // The files that the symbolic links listed in a folder lead to: a surplus copy among them stays,
@@ -22,10 +22,9 @@ public:
     std::string LinkTo(const std::string& Name, const struct stat& Entry) const;
 
 private:
-    using Identity = std::pair<dev_t, ino_t>;
     // The entry the link Name names, and the file at the end of its chain, as they are now.
-    static std::vector<Identity> Targets(int FolderFd, const std::string& Name);
+    static std::vector<FileIdentity> Targets(int FolderFd, const std::string& Name);
 
     int m_folderFd = -1;
-    std::multimap<Identity, std::string> m_linkOf; // as the pass found them when it started
+    std::multimap<FileIdentity, std::string> m_linkOf; // as the pass found them when it started
 };

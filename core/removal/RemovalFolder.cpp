@@ -2,6 +2,7 @@
 
 #include "core/recovery/AsideNames.h"
 #include "core/removal/FolderChangedError.h"
+#include "platform/FileIdentity.h"
 #include "platform/FileSystems.h"
 #include "platform/FolderPath.h"
 #include "platform/RenameWithoutReplacing.h"
@@ -37,8 +38,7 @@ bool StillNamed(int FolderFd, const std::string& Name, int Fd) {
     return statx(FolderFd, Name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, kIdentity,
                  &named) == 0 &&
            statx(Fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, kIdentity, &open) == 0 &&
-           open.stx_nlink > 0 && named.stx_dev_major == open.stx_dev_major &&
-           named.stx_dev_minor == open.stx_dev_minor && named.stx_ino == open.stx_ino;
+           open.stx_nlink > 0 && FileIdentity::Of(named) == FileIdentity::Of(open);
 }
 
 // A pass at work shows it by a change that the storage stamps with its own clock: an entry made
@@ -53,35 +53,32 @@ void MarkAtWork(int AsideFd) {
 RemovalFolder::RemovalFolder(const std::string& Path, LeaseRequest Lease,
                              std::chrono::milliseconds AtWorkInterval)
     : m_path(Path), m_lease(Lease), m_atWorkInterval(AtWorkInterval) {
-    m_fd = open(FolderOrRoot(Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_fd < 0)
+    m_fd.Reset(open(FolderOrRoot(Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!m_fd.IsOpen())
         m_openError = errno;
     else
-        m_leasesProve = IsLocalFileSystemOf(m_fd);
+        m_leasesProve = IsLocalFileSystemOf(m_fd.Get());
 }
 
 RemovalFolder::~RemovalFolder() {
-    if (m_asideFd >= 0) {
+    if (m_asideFd.IsOpen()) {
         m_atWork.reset();
         // Fails, and keeps the subfolder for a later pass to empty, when a copy stayed in it.
-        unlinkat(m_fd, m_asideName.c_str(), AT_REMOVEDIR);
+        unlinkat(m_fd.Get(), m_asideName.c_str(), AT_REMOVEDIR);
         ForgetAsideFolder();
     }
-    if (m_fd >= 0)
-        close(m_fd);
 }
 
 void RemovalFolder::ForgetAsideFolder() {
     m_atWork.reset();
-    close(m_asideFd);
-    m_asideFd = -1;
+    m_asideFd.Reset();
     m_asideName.clear();
 }
 
 void RemovalFolder::RequireFolder(const FolderIdentity& Scanned) const {
-    if (m_fd < 0)
+    if (!m_fd.IsOpen())
         throw FolderGone(m_path, m_openError);
-    const FolderIdentity now = IdentityOf(m_fd);
+    const FolderIdentity now = IdentityOf(m_fd.Get());
     if (now.Error != 0)
         throw FolderGone(m_path, now.Error);
     if (!SameFolder(now, Scanned))
@@ -89,50 +86,52 @@ void RemovalFolder::RequireFolder(const FolderIdentity& Scanned) const {
 }
 
 int RemovalFolder::StatEntry(const std::string& Name, struct stat& Status, bool FollowLinks) {
-    if (m_fd < 0)
+    if (!m_fd.IsOpen())
         return m_openError;
-    return fstatat(m_fd, Name.c_str(), &Status, FollowLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0
-                                                                                            : errno;
+    return fstatat(m_fd.Get(), Name.c_str(), &Status, FollowLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0
+               ? 0
+               : errno;
 }
 
 std::unique_ptr<ReadOnlyFile> RemovalFolder::OpenFile(const std::string& Name) {
-    return std::make_unique<ReadOnlyFile>(m_fd, Name, m_path + "/" + Name, m_lease);
+    return std::make_unique<ReadOnlyFile>(m_fd.Get(), Name, m_path + "/" + Name, m_lease);
 }
 
 int RemovalFolder::AsideFd() {
-    if (m_asideFd >= 0)
-        return m_asideFd;
-    if (m_fd < 0) {
+    if (m_asideFd.IsOpen())
+        return m_asideFd.Get();
+    if (!m_fd.IsOpen()) {
         errno = m_openError;
         return -1;
     }
     // Nothing could ever leave such a folder: neither the copies nor the subfolder itself.
-    if (IsAppendOnlyFolder(m_fd)) {
+    if (IsAppendOnlyFolder(m_fd.Get())) {
         errno = EPERM;
         return -1;
     }
     for (int tries = 0; tries < kAsideFolderTries; ++tries) {
         const std::string name = PassFolderName();
-        if (mkdirat(m_fd, name.c_str(), 0700) != 0) {
+        if (mkdirat(m_fd.Get(), name.c_str(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
             return -1;
         }
-        const int fd = openat(m_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
+        UniqueFd aside(
+            openat(m_fd.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!aside.IsOpen())
             return -1;
         // Held while the pass lasts, so that another instance's recovery leaves the subfolder
         // alone. A file system without locks proceeds without; a subfolder locked first by a
         // recovery is left to it.
-        if ((flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
-            !StillNamed(m_fd, name, fd)) {
-            close(fd);
+        if ((flock(aside.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
+            !StillNamed(m_fd.Get(), name, aside.Get()))
             continue;
-        }
+        const int fd = aside.Get();
         m_asideName = name;
-        m_asideFd = fd;
+        m_asideFd = std::move(aside);
+        // Stopped before the descriptor is closed.
         m_atWork = std::make_unique<PeriodicTask>(m_atWorkInterval, [fd] { MarkAtWork(fd); });
-        return m_asideFd;
+        return fd;
     }
     errno = EEXIST;
     return -1;
@@ -149,40 +148,41 @@ int RemovalFolder::MoveAside(const std::string& Name) {
     struct stat stranded {};
     if (fstatat(aside, Name.c_str(), &stranded, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    int error = RenameWithoutReplacing(m_fd, Name, aside, Name);
+    int error = RenameWithoutReplacing(m_fd.Get(), Name, aside, Name);
     if (error == EINVAL)
-        error = renameat(m_fd, Name.c_str(), aside, Name.c_str()) == 0 ? 0 : errno;
+        error = renameat(m_fd.Get(), Name.c_str(), aside, Name.c_str()) == 0 ? 0 : errno;
     if (error == 0)
         m_movedAside = true;
-    else if (!m_movedAside && unlinkat(m_fd, m_asideName.c_str(), AT_REMOVEDIR) == 0)
+    else if (!m_movedAside && unlinkat(m_fd.Get(), m_asideName.c_str(), AT_REMOVEDIR) == 0)
         ForgetAsideFolder(); // made for nothing: no hidden folder stays behind a failing pass
     return error;
 }
 
 bool RemovalFolder::AsideFolderStillOurs() {
-    return m_asideFd < 0 || StillNamed(m_fd, m_asideName, m_asideFd);
+    return !m_asideFd.IsOpen() || StillNamed(m_fd.Get(), m_asideName, m_asideFd.Get());
 }
 
 int RemovalFolder::StatAside(const std::string& Name, struct stat& Status) {
-    if (m_asideFd < 0)
+    if (!m_asideFd.IsOpen())
         return ENOENT;
-    return fstatat(m_asideFd, Name.c_str(), &Status, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    return fstatat(m_asideFd.Get(), Name.c_str(), &Status, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
 std::unique_ptr<ReadOnlyFile> RemovalFolder::OpenAside(const std::string& Name) {
-    return std::make_unique<ReadOnlyFile>(m_asideFd, Name, m_path + "/" + AsidePath(Name), m_lease);
+    return std::make_unique<ReadOnlyFile>(m_asideFd.Get(), Name, m_path + "/" + AsidePath(Name),
+                                          m_lease);
 }
 
 int RemovalFolder::RemoveAside(const std::string& Name) {
-    if (m_asideFd < 0)
+    if (!m_asideFd.IsOpen())
         return ENOENT;
-    return unlinkat(m_asideFd, Name.c_str(), 0) == 0 ? 0 : errno;
+    return unlinkat(m_asideFd.Get(), Name.c_str(), 0) == 0 ? 0 : errno;
 }
 
 PutBackResult RemovalFolder::PutBack(const std::string& Name) {
-    if (m_asideFd < 0)
+    if (!m_asideFd.IsOpen())
         return {ENOENT, {}};
-    return PutBackVisible(m_asideFd, Name, m_fd, Name);
+    return PutBackVisible(m_asideFd.Get(), Name, m_fd.Get(), Name);
 }
 
 std::string RemovalFolder::AsidePath(const std::string& Name) const {

@@ -4,6 +4,7 @@
 #include "core/recovery/PutBack.h"
 #include "core/removal/PeriodicTask.h"
 #include "platform/ReadOnlyFile.h"
+#include "platform/UniqueFd.h"
 
 #include <sys/stat.h>
 
@@ -32,7 +33,7 @@ public:
     // Raises FolderChangedError unless the folder open here is the one the scan identified.
     void RequireFolder(const FolderIdentity& Scanned) const;
     // The folder's descriptor, or -1 when it could not be opened.
-    int Fd() const { return m_fd; }
+    int Fd() const { return m_fd.Get(); }
 
     // 0, or the errno of the failure.
     virtual int StatEntry(const std::string& Name, struct stat& Status, bool FollowLinks);
@@ -74,11 +75,11 @@ private:
     std::string m_path;
     LeaseRequest m_lease;
     std::chrono::milliseconds m_atWorkInterval;
-    int m_fd = -1;
+    UniqueFd m_fd;
     int m_openError = 0;
     bool m_leasesProve = false;
     std::string m_asideName;
-    int m_asideFd = -1;
+    UniqueFd m_asideFd;
     bool m_movedAside = false; // a move into the subfolder has worked
     std::unique_ptr<PeriodicTask> m_atWork;
 };

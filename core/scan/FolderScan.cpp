@@ -66,7 +66,7 @@ ScanResult FolderScan::Run(const std::string& Folder, ScanObserver& Observer) {
     result.Folder = Folder;
     const FolderDescriptor folder(Folder);
     if (folder.Fd() < 0) {
-        result.Identity = {folder.Error()};
+        result.Identity = {folder.Error(), {}};
         return result;
     }
     result.Identity = IdentityOf(folder.Fd());

@@ -12,7 +12,7 @@
 void SortedLister::List(int FolderFd, const std::function<bool(const std::string&)>& Entry) {
     struct stat folder {};
     fstat(FolderFd, &folder);
-    ListedFolders.emplace_back(folder.st_dev, folder.st_ino);
+    ListedFolders.push_back(FileIdentity::Of(folder));
     std::vector<std::string> names;
     FolderEntries entries(FolderFd);
     for (std::string name; entries.Next(name);)

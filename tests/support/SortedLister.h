@@ -2,6 +2,7 @@
 
 #include "core/ScanResult.h"
 #include "core/scan/FolderLister.h"
+#include "platform/FileIdentity.h"
 
 #include <sys/types.h>
 
@@ -13,7 +14,7 @@
 // the device and inode of each folder it lists.
 class SortedLister : public FolderLister {
 public:
-    std::vector<std::pair<dev_t, ino_t>> ListedFolders;
+    std::vector<FileIdentity> ListedFolders;
 
     void List(int FolderFd, const std::function<bool(const std::string&)>& Entry) override;
 
