@@ -1,5 +1,6 @@
 #include "platform/FileSystems.h"
 
+#include <linux/magic.h>
 #include <sys/vfs.h>
 
 #include <algorithm>
@@ -7,22 +8,21 @@
 
 namespace {
 
-// statfs f_type values of local file systems (linux/magic.h and the file systems' own sources).
-constexpr uint64_t kTmpfs = 0x01021994;
-constexpr uint64_t kRamfs = 0x858458F6;
-
+// statfs f_type values of local file systems: linux/magic.h's, and the file systems' own sources
+// for those it leaves out.
 constexpr uint64_t kLocalFileSystems[] = {
-    0xEF53,     // ext2, ext3, ext4
-    0x58465342, // xfs
-    0x9123683E, // btrfs
-    kTmpfs,     kRamfs,
-    0xF2F52010, // f2fs
-    0x4D44,     // vfat, msdos
-    0x2011BAB0, // exfat
+    EXT4_SUPER_MAGIC, // ext2, ext3, ext4
+    XFS_SUPER_MAGIC,
+    BTRFS_SUPER_MAGIC,
+    TMPFS_MAGIC,
+    RAMFS_MAGIC,
+    F2FS_SUPER_MAGIC,
+    MSDOS_SUPER_MAGIC, // vfat, msdos
+    EXFAT_SUPER_MAGIC,
+    REISERFS_SUPER_MAGIC,
+    NILFS_SUPER_MAGIC,
     0x5346544E, // ntfs, ntfs3
     0x3153464A, // jfs
-    0x52654973, // reiserfs
-    0x3434,     // nilfs2
     0xCA451A4E, // bcachefs
     0x2FC12FC1, // zfs
     0x4244,     // hfs
@@ -50,5 +50,5 @@ bool IsLocalFileSystemOf(int Fd) {
 
 bool KeepsFilesInMemory(int Fd) {
     const uint64_t type = TypeOf(Fd);
-    return type == kTmpfs || type == kRamfs;
+    return type == TMPFS_MAGIC || type == RAMFS_MAGIC;
 }

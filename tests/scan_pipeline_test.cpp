@@ -18,6 +18,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -278,7 +279,7 @@ TEST(ScanPlan, FilesOnAFileSystemInMemoryAreReadWithoutAsking) {
     const TempFolder temporary;
     struct statfs status {};
     ASSERT_EQ(statfs(temporary.Path().c_str(), &status), 0);
-    if (status.f_type != 0x01021994) { // tmpfs
+    if (status.f_type != TMPFS_MAGIC) {
         EXPECT_FALSE(PlanScan(OpenFolder(temporary.Path()).Fd(), probe).FilesAlwaysCached);
     }
 }

@@ -1,5 +1,6 @@
 #include "tests/support/FuseMount.h"
 
+#include <linux/magic.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mount.h>
@@ -15,11 +16,9 @@ extern char** environ;
 
 namespace {
 
-constexpr long kFuseSuperMagic = 0x65735546;
-
 bool IsFuse(const std::string& Path) {
     struct statfs status {};
-    return statfs(Path.c_str(), &status) == 0 && status.f_type == kFuseSuperMagic;
+    return statfs(Path.c_str(), &status) == 0 && status.f_type == FUSE_SUPER_MAGIC;
 }
 
 bool Exited(int Pid) {
