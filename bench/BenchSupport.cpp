@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -18,15 +17,6 @@ double Median(std::vector<double> Values) {
     std::sort(Values.begin(), Values.end());
     const size_t middle = Values.size() / 2;
     return Values.size() % 2 ? Values[middle] : (Values[middle - 1] + Values[middle]) / 2;
-}
-
-double TimeCommand(const std::string& Command) {
-    const double start = Now();
-    if (std::system(Command.c_str()) != 0) {
-        std::fprintf(stderr, "failed: %s\n", Command.c_str());
-        std::exit(1);
-    }
-    return Now() - start;
 }
 
 std::vector<unsigned char> RandomBuffer(size_t Size) {

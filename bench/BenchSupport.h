@@ -6,8 +6,6 @@
 // Seconds on a monotonic clock.
 double Now();
 double Median(std::vector<double> Values);
-// Runs a shell command, returns its wall time in seconds; exits the benchmark if it fails.
-double TimeCommand(const std::string& Command);
 // Deterministic pseudo-random bytes.
 std::vector<unsigned char> RandomBuffer(size_t Size);
 // Peak resident memory of this process, in MB.

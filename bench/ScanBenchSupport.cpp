@@ -1,6 +1,10 @@
 #include "bench/ScanBenchSupport.h"
 
 #include "bench/BenchSupport.h"
+#include "core/scan/FolderLister.h"
+#include "core/scan/FolderScan.h"
+#include "core/scan/ScanObserver.h"
+#include "core/scan/ScanPlan.h"
 #include "platform/FolderEntries.h"
 
 #include <fcntl.h>
@@ -84,4 +88,15 @@ bool RunProgram(const std::vector<std::string>& Arguments) {
         argv.push_back(argument.data());
     argv.push_back(nullptr);
     return Spawned(argv, nullptr);
+}
+
+double TimeCoreScan(const std::string& Folder) {
+    struct Silent : ScanObserver {
+        void Reading(size_t, const NameList&) override {}
+    } silent;
+    FolderLister lister;
+    StorageProbe storage;
+    const double start = Now();
+    FolderScan(lister, storage).Run(Folder, silent);
+    return Now() - start;
 }

@@ -12,3 +12,5 @@ NameList PlainFilesOf(const std::string& Folder);
 double TimeMd5sum(const std::string& Folder, const NameList& Names);
 // Runs Arguments[0] with Arguments, no shell in between; false when it did not exit with 0.
 bool RunProgram(const std::vector<std::string>& Arguments);
+// The core's scan of Folder as the window starts it, telling no one; its wall time in seconds.
+double TimeCoreScan(const std::string& Folder);

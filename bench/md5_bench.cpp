@@ -1,15 +1,14 @@
-// MD5 engine against OpenSSL over one buffer, and the digest of a file against md5sum over one
-// cached file.
+// MD5 engine against OpenSSL over one buffer, and the scan of a folder of one cached file
+// against md5sum over it.
 
 #include "bench/BenchSupport.h"
+#include "bench/ScanBenchSupport.h"
 #include "digest/Md5.h"
-#include "tests/support/StreamDigest.h"
 
 #include <openssl/evp.h>
 
-#include <unistd.h>
-
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -48,24 +47,25 @@ void CompareEngines() {
 }
 
 void CompareFileDigests(const std::string& Folder) {
-    const std::string path = Folder + "/vostrane-md5-bench.bin";
+    const std::string alone = Folder + "/vostrane-md5-bench";
+    const std::string name = "one.bin";
+    std::filesystem::create_directory(alone);
     {
         const std::vector<unsigned char> block = RandomBuffer(64u << 20);
-        std::ofstream out(path, std::ios::binary);
+        std::ofstream out(alone + "/" + name, std::ios::binary);
         for (int i = 0; i < 16; ++i)
             out.write(reinterpret_cast<const char*>(block.data()), block.size());
     }
-    const std::string md5sum = "md5sum '" + path + "' > /dev/null";
-    TimeCommand(md5sum); // brings the file into the page cache
+    NameList names;
+    names.Append(name);
+    TimeMd5sum(alone, names); // brings the file into the page cache
     std::vector<double> ours, peer;
     for (int run = 0; run < kRuns; ++run) {
-        const double start = Now();
-        DigestOfFile(path);
-        ours.push_back(Now() - start);
-        peer.push_back(TimeCommand(md5sum));
+        ours.push_back(TimeCoreScan(alone));
+        peer.push_back(TimeMd5sum(alone, names));
     }
-    unlink(path.c_str());
-    PrintRatio("Digest of a 1 GiB cached file / md5sum", Median(ours), Median(peer), 1.0);
+    std::filesystem::remove_all(alone);
+    PrintRatio("Scan of one cached file of 1 GiB / md5sum", Median(ours), Median(peer), 1.0);
 }
 
 } // namespace

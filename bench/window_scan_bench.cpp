@@ -4,10 +4,6 @@
 //   window_scan_bench DIR
 #include "bench/BenchSupport.h"
 #include "bench/ScanBenchSupport.h"
-#include "core/scan/FolderLister.h"
-#include "core/scan/FolderScan.h"
-#include "core/scan/ScanObserver.h"
-#include "core/scan/ScanPlan.h"
 #include "ui/textpane/TextDocument.h"
 #include "ui/textpane/TextPane.h"
 #include "ui/window/MainWindow.h"
@@ -49,17 +45,6 @@ double TimeWindowScan(const WindowServices& Services, int64_t& LogLines) {
     const double seconds = Now() - start;
     LogLines = window.LogPane()->document().LineCount();
     return seconds;
-}
-
-double TimeCoreScan(const std::string& Folder) {
-    struct Silent : ScanObserver {
-        void Reading(size_t, const NameList&) override {}
-    } silent;
-    FolderLister lister;
-    StorageProbe storage;
-    const double start = Now();
-    FolderScan(lister, storage).Run(Folder, silent);
-    return Now() - start;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/FuseMount.h"
 
+#include "tests/support/Command.h"
+
 #include <linux/magic.h>
 #include <signal.h>
 #include <spawn.h>
@@ -9,7 +11,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 extern char** environ;
@@ -66,9 +67,7 @@ FuseMount::FuseMount(const std::string& Backing, const std::string& MountPoint,
 FuseMount::~FuseMount() {
     if (m_mounted && umount2(m_mountPoint.c_str(), MNT_DETACH) != 0) {
         // Not allowed to unmount by itself: FUSE's own helper may.
-        const std::string command = "fusermount3 -uz '" + m_mountPoint + "' 2>/dev/null";
-        const int status = std::system(command.c_str());
-        static_cast<void>(status);
+        RunCommand({"fusermount3", "-uz", m_mountPoint});
     }
     if (m_server < 0)
         return;
