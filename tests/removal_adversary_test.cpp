@@ -25,16 +25,16 @@ using Clock = std::chrono::steady_clock;
 
 enum class When { BeforeTheMove, RightAfterTheMove, BeforeTheNameChecks };
 
-struct ReadOnlyWindow {
+struct ReadOnlyMoment {
     const char* what;
     When when;
 };
 
-void PrintTo(const ReadOnlyWindow& Tested, std::ostream* Out) {
+void PrintTo(const ReadOnlyMoment& Tested, std::ostream* Out) {
     *Out << Tested.what;
 }
 
-class CopyMadeReadOnly : public ::testing::TestWithParam<ReadOnlyWindow> {};
+class CopyMadeReadOnly : public ::testing::TestWithParam<ReadOnlyMoment> {};
 
 // A copy made read-only is refused when the attempt starts; made read-only while the attempt
 // runs, it must not go either.
@@ -63,11 +63,11 @@ TEST_P(CopyMadeReadOnly, DuringTheAttemptStays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Windows, CopyMadeReadOnly,
-    ::testing::Values(ReadOnlyWindow{"before_the_move", When::BeforeTheMove},
-                      ReadOnlyWindow{"right_after_the_move", When::RightAfterTheMove},
-                      ReadOnlyWindow{"before_the_name_checks", When::BeforeTheNameChecks}),
-    [](const ::testing::TestParamInfo<ReadOnlyWindow>& info) {
+    Moments, CopyMadeReadOnly,
+    ::testing::Values(ReadOnlyMoment{"before_the_move", When::BeforeTheMove},
+                      ReadOnlyMoment{"right_after_the_move", When::RightAfterTheMove},
+                      ReadOnlyMoment{"before_the_name_checks", When::BeforeTheNameChecks}),
+    [](const ::testing::TestParamInfo<ReadOnlyMoment>& info) {
         return std::string(info.param.what);
     });
 

@@ -111,7 +111,7 @@ const std::vector<std::string> kFileSystems[] = {
     {"--refuse-rename-flags", "--refuse-links"}, // neither flags nor links
     // A memory card: FAT stamps a rename's time on the entry and has no links.
     {"--stamp-rename-times", "--refuse-rename-flags", "--refuse-links"},
-    // A Windows share: an open file cannot be renamed, and there are no links.
+    // An SMB share: an open file cannot be renamed, and there are no links.
     {"--busy-open-renames", "--ignore-rename-flags", "--refuse-links"},
 };
 

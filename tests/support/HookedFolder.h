@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-// A removal folder that runs hooks at the windows of an attempt, each once, keeps sight of the
+// A removal folder that runs hooks at the moments of an attempt, each once, keeps sight of the
 // files it opened so that the hooks can see their state, and can be told whether leases prove
 // anything here.
 class HookedFolder : public RemovalFolder {

@@ -1,4 +1,4 @@
-// The windows between the comparison and the unlink, each opened through the folder's hooks:
+// The moments between the comparison and the unlink, each reached through the folder's hooks:
 // whatever happens there, the copy that goes is the file that was compared, and the kept file
 // still holds that content under its name.
 #include "core/recovery/AsideNames.h"
@@ -51,7 +51,7 @@ void Exchange(const std::string& Left, const std::string& Right) {
 
 enum class When { AfterCopyMoved, BeforeNameChecks };
 
-struct Window {
+struct Moment {
     const char* what;
     LeaseRequest lease;
     std::optional<bool> leasesProve;
@@ -62,14 +62,14 @@ struct Window {
     Files expectedFiles; // every file of the folder afterwards, hidden ones too
 };
 
-void PrintTo(const Window& Tested, std::ostream* Out) {
+void PrintTo(const Moment& Tested, std::ostream* Out) {
     *Out << Tested.what;
 }
 
-class AttemptWindow : public ::testing::TestWithParam<Window> {};
+class AttemptMoment : public ::testing::TestWithParam<Moment> {};
 
-TEST_P(AttemptWindow, TheCopyGoesOnlyIfNothingChanged) {
-    const Window& tested = GetParam();
+TEST_P(AttemptMoment, TheCopyGoesOnlyIfNothingChanged) {
+    const Moment& tested = GetParam();
     TempFolder folder;
     SameAB(folder);
     HookedFolder hooked(folder.Path(), tested.lease);
@@ -95,18 +95,18 @@ const RemovalOutcome kRemoved{RemovalResult::Removed};
 
 void Unchanged(TempFolder&, const std::string&) {}
 
-INSTANTIATE_TEST_SUITE_P(BeforeTheUnlink, AttemptWindow,
+INSTANTIATE_TEST_SUITE_P(BeforeTheUnlink, AttemptMoment,
                          ::testing::Values(
-                             Window{"nothing changes", LeaseRequest::Try, std::nullopt,
+                             Moment{"nothing changes", LeaseRequest::Try, std::nullopt,
                                     When::AfterCopyMoved, Unchanged, kRemoved,
                                     Files{{"A", "same"}}},
-                             Window{"nothing changes without a lease", LeaseRequest::Skip,
+                             Moment{"nothing changes without a lease", LeaseRequest::Skip,
                                     std::nullopt, When::AfterCopyMoved, Unchanged, kRemoved,
                                     Files{{"A", "same"}}},
-                             Window{"nothing changes under untrusted leases", LeaseRequest::Try,
+                             Moment{"nothing changes under untrusted leases", LeaseRequest::Try,
                                     false, When::AfterCopyMoved, Unchanged, kRemoved,
                                     Files{{"A", "same"}}},
-                             Window{"copy swapped while aside", LeaseRequest::Try, std::nullopt,
+                             Moment{"copy swapped while aside", LeaseRequest::Try, std::nullopt,
                                     When::AfterCopyMoved,
                                     [](TempFolder& f, const std::string& Aside) {
                                         f.Write("other", "diff");
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(BeforeTheUnlink, AttemptWindow,
                                     },
                                     kChanged,
                                     Files{{"A", "same"}, {"B", "diff"}, {"other", "same"}}},
-                             Window{"copy swapped just before the name checks", LeaseRequest::Skip,
+                             Moment{"copy swapped just before the name checks", LeaseRequest::Skip,
                                     std::nullopt, When::BeforeNameChecks,
                                     [](TempFolder& f, const std::string& Aside) {
                                         f.Write("other", "same");
@@ -122,13 +122,13 @@ INSTANTIATE_TEST_SUITE_P(BeforeTheUnlink, AttemptWindow,
                                     },
                                     kChanged,
                                     Files{{"A", "same"}, {"B", "same"}, {"other", "same"}}},
-                             Window{"kept file moved away", LeaseRequest::Try, std::nullopt,
+                             Moment{"kept file moved away", LeaseRequest::Try, std::nullopt,
                                     When::AfterCopyMoved,
                                     [](TempFolder& f, const std::string&) {
                                         rename((f / "A").c_str(), (f / "moved").c_str());
                                     },
                                     kChanged, Files{{"B", "same"}, {"moved", "same"}}},
-                             Window{
+                             Moment{
                                  "kept file replaced by an equal file just before the name checks",
                                  LeaseRequest::Try, std::nullopt, When::BeforeNameChecks,
                                  [](TempFolder& f, const std::string&) {
@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(BeforeTheUnlink, AttemptWindow,
                                      rename((f / "new").c_str(), (f / "A").c_str());
                                  },
                                  kChanged, Files{{"A", "same"}, {"B", "same"}}},
-                             Window{"kept file moved onto the copy's name", LeaseRequest::Try,
+                             Moment{"kept file moved onto the copy's name", LeaseRequest::Try,
                                     std::nullopt, When::AfterCopyMoved,
                                     [](TempFolder& f, const std::string&) {
                                         rename((f / "A").c_str(), (f / "B").c_str());
@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(BeforeTheUnlink, AttemptWindow,
                                     RemovalOutcome{RemovalResult::ChangedDuringCheck, 0,
                                                    "B (conservé 1)"},
                                     Files{{"B", "same"}, {"B (conservé 1)", "same"}}},
-                             Window{
+                             Moment{
                                  "copy's name taken by a new file", LeaseRequest::Try,
                                  std::nullopt, When::BeforeNameChecks,
                                  [](TempFolder& f, const std::string&) {
@@ -155,13 +155,13 @@ INSTANTIATE_TEST_SUITE_P(BeforeTheUnlink, AttemptWindow,
                                                 "B (conservé 1)"},
                                  Files{
                                      {"B", "diff"}, {"B (conservé 1)", "same"}, {"moved", "same"}}},
-                             Window{"kept file rewritten in place without a lease",
+                             Moment{"kept file rewritten in place without a lease",
                                     LeaseRequest::Skip, std::nullopt, When::AfterCopyMoved,
                                     [](TempFolder& f, const std::string&) {
                                         RewriteInPlace(f / "A", "sama");
                                     },
                                     kChanged, Files{{"A", "sama"}, {"B", "same"}}},
-                             Window{"copy rewritten in place without a lease", LeaseRequest::Skip,
+                             Moment{"copy rewritten in place without a lease", LeaseRequest::Skip,
                                     std::nullopt, When::AfterCopyMoved,
                                     [](TempFolder&, const std::string& Aside) {
                                         RewriteInPlace(Aside, "samf");
@@ -292,7 +292,7 @@ private:
 };
 
 // Two passes over one folder, each keeping the file the other removes. Each attempt pauses at
-// its four windows; Schedule says which attempt runs its next stretch, for every order of the
+// its four moments; Schedule says which attempt runs its next stretch, for every order of the
 // two attempts' five stretches.
 TEST(TwoPasses, InEveryInterleavingAtMostOneRemovesAndTheContentStays) {
     const int kStretches = 5;
