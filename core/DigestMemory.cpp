@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr size_t kKeptPerBlock = 4096;
+constexpr size_t kRememberedPerBlock = 4096;
 constexpr uint32_t kEmptySlot = 0;
 // A file's size and its device's place among those seen share a word: sizes up to 256 TiB, and
 // 65,535 devices.
@@ -24,8 +24,9 @@ std::optional<uint64_t> PackedTime(const timespec& Time) {
 
 } // namespace
 
-// One kept digest: 48 bytes. A file whose size or times do not fit is not kept, nor recalled.
-struct DigestMemory::Kept {
+// One remembered digest: 48 bytes. A file whose size or times do not fit is not remembered, nor
+// recalled.
+struct DigestMemory::Remembered {
     uint64_t inode;
     uint64_t sizeAndDevice;
     uint64_t modified;
@@ -35,36 +36,36 @@ struct DigestMemory::Kept {
     uint32_t Device() const { return static_cast<uint32_t>(sizeAndDevice >> kSizeBits); }
     void Forget() { sizeAndDevice |= uint64_t{kForgotten} << kSizeBits; }
     // The state of a file on the device in place Device, if it fits.
-    static std::optional<Kept> Of(uint32_t Device, ino_t Inode, off_t Size,
-                                  const timespec& Modified, const timespec& Changed) {
+    static std::optional<Remembered> Of(uint32_t Device, ino_t Inode, off_t Size,
+                                        const timespec& Modified, const timespec& Changed) {
         const std::optional<uint64_t> modified = PackedTime(Modified);
         const std::optional<uint64_t> changed = PackedTime(Changed);
         if (!modified || !changed || Size < 0 || Size >= (int64_t{1} << kSizeBits) ||
             Device >= kForgotten)
             return std::nullopt;
-        return Kept{Inode,
-                    static_cast<uint64_t>(Size) | uint64_t{Device} << kSizeBits,
-                    *modified,
-                    *changed,
-                    {}};
+        return Remembered{Inode,
+                          static_cast<uint64_t>(Size) | uint64_t{Device} << kSizeBits,
+                          *modified,
+                          *changed,
+                          {}};
     }
 };
 
-// The kept digests in blocks, and open addressing over them by device and inode: each slot holds
-// a place plus one, at most half of them taken.
+// The remembered digests in blocks, and open addressing over them by device and inode: each slot
+// holds a place plus one, at most half of them taken.
 class DigestMemory::Table {
 public:
     bool Empty() const { return m_count == 0; }
 
-    Kept* Find(uint32_t Device, uint64_t Inode) {
+    Remembered* Find(uint32_t Device, uint64_t Inode) {
         if (m_slots.empty())
             return nullptr;
         for (size_t slot = SlotOf(Device, Inode);; slot = (slot + 1) & (m_slots.size() - 1)) {
             if (m_slots[slot] == kEmptySlot)
                 return nullptr;
-            Kept& kept = At(m_slots[slot] - 1);
-            if (kept.Device() == Device && kept.inode == Inode)
-                return &kept;
+            Remembered& remembered = At(m_slots[slot] - 1);
+            if (remembered.Device() == Device && remembered.inode == Inode)
+                return &remembered;
         }
     }
 
@@ -80,9 +81,9 @@ public:
             Place(place);
     }
 
-    Kept& Add(const Kept& New) {
-        if (m_count % kKeptPerBlock == 0)
-            m_blocks.emplace_back(new Kept[kKeptPerBlock]);
+    Remembered& Add(const Remembered& New) {
+        if (m_count % kRememberedPerBlock == 0)
+            m_blocks.emplace_back(new Remembered[kRememberedPerBlock]);
         const size_t place = m_count++;
         At(place) = New;
         Place(place);
@@ -100,21 +101,23 @@ public:
     }
 
 private:
-    Kept& At(size_t Place) { return m_blocks[Place / kKeptPerBlock][Place % kKeptPerBlock]; }
+    Remembered& At(size_t Place) {
+        return m_blocks[Place / kRememberedPerBlock][Place % kRememberedPerBlock];
+    }
     size_t SlotOf(uint32_t Device, uint64_t Inode) const {
         return static_cast<size_t>(((Inode ^ (uint64_t{Device} << 40)) * 0x9E3779B97F4A7C15u) >>
                                    20) &
                (m_slots.size() - 1);
     }
     void Place(size_t Place) {
-        const Kept& kept = At(Place);
-        size_t slot = SlotOf(kept.Device(), kept.inode);
+        const Remembered& remembered = At(Place);
+        size_t slot = SlotOf(remembered.Device(), remembered.inode);
         while (m_slots[slot] != kEmptySlot)
             slot = (slot + 1) & (m_slots.size() - 1);
         m_slots[slot] = static_cast<uint32_t>(Place + 1);
     }
 
-    std::vector<std::unique_ptr<Kept[]>> m_blocks;
+    std::vector<std::unique_ptr<Remembered[]>> m_blocks;
     size_t m_count = 0;
     std::vector<uint32_t> m_slots;
     std::vector<dev_t> m_devices;
@@ -139,16 +142,16 @@ void DigestMemory::Remember(const std::vector<Read>& Digests) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_table->Reserve(Digests.size());
     for (const Read& read : Digests) {
-        std::optional<Kept> kept =
-            Kept::Of(m_table->DeviceNumber(read.file.Device, true), read.file.Inode, read.size,
-                     read.modified, read.changed);
-        if (!kept)
+        std::optional<Remembered> remembered =
+            Remembered::Of(m_table->DeviceNumber(read.file.Device, true), read.file.Inode,
+                           read.size, read.modified, read.changed);
+        if (!remembered)
             continue;
-        kept->digest = read.digest;
-        if (Kept* known = m_table->Find(kept->Device(), kept->inode))
-            *known = *kept;
+        remembered->digest = read.digest;
+        if (Remembered* known = m_table->Find(remembered->Device(), remembered->inode))
+            *known = *remembered;
         else
-            m_table->Add(*kept);
+            m_table->Add(*remembered);
     }
 }
 
@@ -160,15 +163,15 @@ bool DigestMemory::Empty() {
 std::optional<Md5Digest> DigestMemory::Recall(const struct stat& Status) {
     std::lock_guard<std::mutex> lock(m_mutex);
     const uint32_t device = m_table->DeviceNumber(Status.st_dev, false);
-    Kept* kept = device == kForgotten ? nullptr : m_table->Find(device, Status.st_ino);
-    if (!kept)
+    Remembered* remembered = device == kForgotten ? nullptr : m_table->Find(device, Status.st_ino);
+    if (!remembered)
         return std::nullopt;
-    const std::optional<Kept> now =
-        Kept::Of(device, Status.st_ino, Status.st_size, Status.st_mtim, Status.st_ctim);
-    if (!now || now->sizeAndDevice != kept->sizeAndDevice || now->modified != kept->modified ||
-        now->changed != kept->changed) {
-        kept->Forget();
+    const std::optional<Remembered> now =
+        Remembered::Of(device, Status.st_ino, Status.st_size, Status.st_mtim, Status.st_ctim);
+    if (!now || now->sizeAndDevice != remembered->sizeAndDevice ||
+        now->modified != remembered->modified || now->changed != remembered->changed) {
+        remembered->Forget();
         return std::nullopt;
     }
-    return kept->digest;
+    return remembered->digest;
 }

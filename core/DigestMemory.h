@@ -18,7 +18,7 @@
 // same afterwards, under an intact lease where one was held; it is given back only for a file in
 // that very state. A write moves the change time, which no program can set back; the change time
 // must moreover be a while older than the read, so that a write just after it cannot fall within
-// the same timestamp. Kept in memory only, for the life of its owner; any thread may use it.
+// the same timestamp. Held in memory only, for the life of its owner; any thread may use it.
 // 48 bytes a file in blocks that never move, found through a table of 32-bit places sized ahead.
 class DigestMemory {
 public:
@@ -52,7 +52,7 @@ public:
     std::optional<Md5Digest> Recall(const struct stat& Status);
 
 private:
-    struct Kept;
+    struct Remembered;
     class Table;
 
     std::mutex m_mutex;

@@ -392,7 +392,7 @@ TEST(AsideNames, PassFoldersAreHiddenSayWhatTheyAreAndAreNeverTheSame) {
     EXPECT_EQ(RecoveredName(".vostrane-doublon-vérifié-12-3-ABC"), "vostrane-récupéré-12-3-ABC");
 }
 
-TEST(AsideNames, KeptCopyNamesKeepTheExtensionAndFit) {
+TEST(AsideNames, NumberedNamesKeepTheExtensionAndFit) {
     const std::pair<std::string, std::string> cases[] = {
         {"photo.jpg", "photo (conservé 1).jpg"},
         {"README", "README (conservé 1)"},
@@ -400,14 +400,14 @@ TEST(AsideNames, KeptCopyNamesKeepTheExtensionAndFit) {
         {"notes.une-extension-trop-longue", "notes.une-extension-trop-longue (conservé 1)"},
     };
     for (const auto& [name, kept] : cases)
-        EXPECT_EQ(KeptCopyName(name, 1), kept) << name;
+        EXPECT_EQ(NumberedName(name, 1), kept) << name;
 
     // 'é' is two bytes: the cut must not fall between them.
     std::string longName;
     while (longName.size() < 250)
         longName += "é";
     longName += ".jpg";
-    const std::string kept = KeptCopyName(longName, 123456);
+    const std::string kept = NumberedName(longName, 123456);
     EXPECT_LE(kept.size(), static_cast<size_t>(NAME_MAX));
     const std::string tail = " (conservé 123456).jpg";
     ASSERT_GT(kept.size(), tail.size());

@@ -54,7 +54,7 @@ std::string RecoveredName(const std::string& EarlierAsideName) {
     return "vostrane-récupéré-" + EarlierAsideName.substr(kEarlierAsidePrefix.size());
 }
 
-std::string KeptCopyName(const std::string& Name, long Counter, size_t LongestName) {
+std::string NumberedName(const std::string& Name, long Counter, size_t LongestName) {
     std::string::size_type dot = Name.rfind('.');
     if (dot == std::string::npos || dot == 0 || Name.size() - dot > kLongestExtension)
         dot = Name.size();

@@ -27,4 +27,4 @@ std::string RecoveredName(const std::string& EarlierAsideName);
 // another file took it: "photo (conservé 2).jpg". Fits in LongestName bytes (the folder's
 // NAME_MAX); the part of Name before its extension is shortened when needed, never inside a
 // UTF-8 sequence.
-std::string KeptCopyName(const std::string& Name, long Counter, size_t LongestName = NAME_MAX);
+std::string NumberedName(const std::string& Name, long Counter, size_t LongestName = NAME_MAX);

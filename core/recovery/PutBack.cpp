@@ -102,10 +102,10 @@ PutBackResult PutBackVisible(int FromFd, const std::string& From, int FolderFd,
     const long longest = fpathconf(FolderFd, _PC_NAME_MAX);
     const size_t longestName = longest > 0 ? static_cast<size_t>(longest) : NAME_MAX;
     for (long counter = 1; counter <= kMostKeptNames; ++counter) {
-        const std::string kept = KeptCopyName(Name, counter, longestName);
-        error = MoveWithoutReplacing(FromFd, From, FolderFd, kept);
+        const std::string numbered = NumberedName(Name, counter, longestName);
+        error = MoveWithoutReplacing(FromFd, From, FolderFd, numbered);
         if (error != EEXIST)
-            return {error, error == 0 ? kept : std::string()};
+            return {error, error == 0 ? numbered : std::string()};
     }
     return {EEXIST, {}};
 }

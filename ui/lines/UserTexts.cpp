@@ -21,12 +21,12 @@ std::string QuotedFullPath(const std::string& Path) {
     return "\"" + FullPath(Path) + "\"";
 }
 
-QString Kept(const std::string& Name, const QString& Why) {
+QString CopyStays(const std::string& Name, const QString& Why) {
     return QStringLiteral("Conservé : ") + DisplayText(Name) + QStringLiteral(" (") + Why +
            QLatin1Char(')');
 }
 
-QString Failed(const std::string& Name, const QString& Why) {
+QString RemovalFailed(const std::string& Name, const QString& Why) {
     return QStringLiteral("Échec de la suppression de ") + DisplayText(Name) +
            QStringLiteral(" : ") + Why;
 }
@@ -106,31 +106,32 @@ QString OutcomeLineUnderOwnName(const RemovalOutcome& Outcome, const std::string
     case RemovalResult::AlreadyGone:
         return QString();
     case RemovalResult::WriteProtected:
-        return Failed(Name, QStringLiteral("fichier en lecture seule"));
+        return RemovalFailed(Name, QStringLiteral("fichier en lecture seule"));
     case RemovalResult::CopyUnreadable:
-        return Kept(Name, Reason(Outcome.ErrorCode));
+        return CopyStays(Name, Reason(Outcome.ErrorCode));
     case RemovalResult::KeptUnreadable:
-        return Kept(Name,
-                    DisplayText(KeptName) + QStringLiteral(" : ") + Reason(Outcome.ErrorCode));
+        return CopyStays(Name,
+                         DisplayText(KeptName) + QStringLiteral(" : ") + Reason(Outcome.ErrorCode));
     case RemovalResult::SameFile:
-        return Kept(Name, QStringLiteral("même fichier que ") + DisplayText(KeptName));
+        return CopyStays(Name, QStringLiteral("même fichier que ") + DisplayText(KeptName));
     case RemovalResult::KeptIsLink:
-        return Kept(Name, DisplayText(KeptName) +
-                              QStringLiteral(" est un lien symbolique, qui ne garde pas le contenu "
-                                             "dans le dossier"));
+        return CopyStays(Name,
+                         DisplayText(KeptName) +
+                             QStringLiteral(" est un lien symbolique, qui ne garde pas le contenu "
+                                            "dans le dossier"));
     case RemovalResult::DifferentContent:
-        return Kept(Name, QStringLiteral("contenu différent de ") + DisplayText(KeptName));
+        return CopyStays(Name, QStringLiteral("contenu différent de ") + DisplayText(KeptName));
     case RemovalResult::ChangedDuringCheck:
-        return Kept(Name, QStringLiteral("modifié pendant la vérification"));
+        return CopyStays(Name, QStringLiteral("modifié pendant la vérification"));
     case RemovalResult::TargetOfLink:
-        return Kept(Name, QStringLiteral("le lien symbolique ") + DisplayText(Outcome.LinkName) +
-                              QStringLiteral(" mène à lui"));
+        return CopyStays(Name, QStringLiteral("le lien symbolique ") +
+                                   DisplayText(Outcome.LinkName) + QStringLiteral(" mène à lui"));
     case RemovalResult::MoveFailed:
     case RemovalResult::UnlinkFailed:
-        return Failed(Name, Reason(Outcome.ErrorCode));
+        return RemovalFailed(Name, Reason(Outcome.ErrorCode));
     case RemovalResult::AsideFolderTaken:
-        return Kept(Name, QStringLiteral("une autre analyse a repris le sous-dossier où la "
-                                         "suppression met les copies de côté"));
+        return CopyStays(Name, QStringLiteral("une autre analyse a repris le sous-dossier où la "
+                                              "suppression met les copies de côté"));
     }
     return QString();
 }
