@@ -563,7 +563,7 @@ TEST(RemovalLinks, ACopyThatALinkOfTheFolderLeadsToStaysWhileTheLinkIsThere) {
     const PassRecord record = ScanAndRemove(folder.Path());
     // B stays for L's sake; L, itself a surplus copy, goes, which takes no content; then B,
     // which no link leads to any more, goes too.
-    const RemovalOutcome linked{RemovalResult::TargetOfLink, 0, {}, false, 0, "L"};
+    const RemovalOutcome linked = RemovalOutcome::LinkedFrom("L");
     const RemovalOutcome removed{RemovalResult::Removed};
     using Attempted = std::pair<std::string, RemovalOutcome>;
     EXPECT_EQ(record.outcomes,

@@ -59,24 +59,25 @@ TEST(ErrorTexts, APassWhoseSubfolderWasTakenSaysWhyItStopped) {
 }
 
 TEST(RemovalTexts, WhereACopyStaysAndWhy) {
+    const RemovalOutcome changed{RemovalResult::ChangedDuringCheck};
     const struct {
         RemovalOutcome outcome;
         const char* line;
     } cases[] = {
         {{RemovalResult::Removed}, ""},
-        {{RemovalResult::TargetOfLink, 0, {}, false, 0, "lien.jpg"},
+        {RemovalOutcome::LinkedFrom("lien.jpg"),
          "Conservé : B (le lien symbolique lien.jpg mène à lui)"},
         {{RemovalResult::ChangedDuringCheck, 0, "B (conservé 3)"},
          "Conservé : B (modifié pendant la vérification), renommé B (conservé 3) car son nom a "
          "été repris entre-temps"},
-        {{RemovalResult::ChangedDuringCheck, 0, ".vostrane-en-cours-0f/B", true, EPERM},
+        {changed.LeftAside(".vostrane-en-cours-0f/B", EPERM),
          "Conservé : B (modifié pendant la vérification), resté dans .vostrane-en-cours-0f/B : "
          "ce système de fichiers ne permet pas de le remettre dans le dossier sans risque "
          "d'écraser un autre fichier"},
-        {{RemovalResult::ChangedDuringCheck, 0, ".vostrane-en-cours-0f/B", true, ENOSPC},
+        {changed.LeftAside(".vostrane-en-cours-0f/B", ENOSPC),
          "Conservé : B (modifié pendant la vérification), resté dans .vostrane-en-cours-0f/B : "
          "Espace insuffisant sur le disque"},
-        {{RemovalResult::ChangedDuringCheck, 0, ".vostrane-en-cours-0f/B", true, ENOENT},
+        {changed.LeftAside(".vostrane-en-cours-0f/B", ENOENT),
          "Conservé : B (modifié pendant la vérification), qui n'est plus dans "
          ".vostrane-en-cours-0f/B où il avait été mis de côté (une autre analyse a pu le "
          "remettre dans le dossier)"},
@@ -97,12 +98,13 @@ TEST(RemovalTexts, WhatARecoveryDidNamesTheFilesTheFirstFewAndHowManyMore) {
     for (int i = 1; i <= 7; ++i)
         many.push_back({".vostrane-en-cours-0f/f" + std::to_string(i), "f" + std::to_string(i), 0});
     many.push_back({".vostrane-en-cours-0f/g", "", EPERM});
-    const RecoveredFile heldWithB = {".vostrane-en-cours-0f", "", 0, true, {"B"}, true};
-    const RecoveredFile heldWithCD = {".vostrane-en-cours-1e", "", 0, true, {"C", "D"}, true};
-    const RecoveredFile heldEmpty = {".vostrane-en-cours-2d", "", 0, true, {}, true};
-    const RecoveredFile heldEmptyToo = {".vostrane-en-cours-3c", "", 0, true, {}, true};
-    const RecoveredFile earlierAtWork = {".vostrane-doublon-vérifié-42-1-0F", "", 0, true};
-    const RecoveredFile unopened = {".vostrane-en-cours-4b", "", EACCES, false, {}, true};
+    using File = RecoveredFile;
+    const File heldWithB = File::SubfolderLeftAlone(".vostrane-en-cours-0f", {"B"});
+    const File heldWithCD = File::SubfolderLeftAlone(".vostrane-en-cours-1e", {"C", "D"});
+    const File heldEmpty = File::SubfolderLeftAlone(".vostrane-en-cours-2d", {});
+    const File heldEmptyToo = File::SubfolderLeftAlone(".vostrane-en-cours-3c", {});
+    const File earlierAtWork = File::EarlierFileLeftAlone(".vostrane-doublon-vérifié-42-1-0F");
+    const File unopened = File::SubfolderOutOfReach(".vostrane-en-cours-4b", EACCES);
     const struct Case {
         std::vector<RecoveredFile> files;
         const char* text;
@@ -142,7 +144,7 @@ TEST(RemovalTexts, WhatARecoveryDidNamesTheFilesTheFirstFewAndHowManyMore) {
          "Le sous-dossier caché .vostrane-en-cours-4b (Accès refusé) n'a pas pu être "
          "ouvert\u00a0: ce qu'il contient reste à l'écart."},
         // A name is shown as it is, never read as a part of the sentence.
-        {{{".vostrane-en-cours-0f", "", 0, true, {"%2 %1"}, true}},
+        {{File::SubfolderLeftAlone(".vostrane-en-cours-0f", {"%2 %1"})},
          "Le fichier %2 %1 reste à l'écart, dans le sous-dossier caché .vostrane-en-cours-0f, car "
          "une autre suppression s'en occupe ou vient de s'arrêter\u00a0: une analyse lancée dans "
          "quelques minutes le remettra dans le dossier."},

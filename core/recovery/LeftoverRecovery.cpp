@@ -123,7 +123,7 @@ void EmptyPassFolder(int FolderFd, const std::string& Folder, bool LocksSeen, St
         // Not a folder, or a link: no pass made it. Otherwise another user's, say: out of this
         // pass's reach, but not out of the user's sight.
         if (errno != ENOTDIR && errno != ELOOP)
-            Recovered.push_back({Folder, {}, errno, false, {}, true});
+            Recovered.push_back(RecoveredFile::SubfolderOutOfReach(Folder, errno));
         return;
     }
     // A pass's subfolder changes with every copy it sets aside or removes, and with its marks.
@@ -133,7 +133,7 @@ void EmptyPassFolder(int FolderFd, const std::string& Folder, bool LocksSeen, St
                                              STATX_MTIME, &status) != 0 ||
                                        Clock.Lately(status.stx_mtime.tv_sec)));
     if (inUse) {
-        Recovered.push_back({Folder, {}, 0, true, NamesIn(fd), true});
+        Recovered.push_back(RecoveredFile::SubfolderLeftAlone(Folder, NamesIn(fd)));
     } else {
         // Folders too: one may have been set aside in place of a copy.
         for (const std::string& name : NamesIn(fd))
@@ -163,7 +163,7 @@ std::vector<RecoveredFile> RecoverLeftovers(int FolderFd) {
         // It changed when it was renamed there.
         const time_t setAside = std::max(entry.stx_mtime.tv_sec, entry.stx_ctime.tv_sec);
         if (!(locksSeen && OwnerGone(name)) && clock.Lately(setAside)) {
-            recovered.push_back({name, {}, 0, true});
+            recovered.push_back(RecoveredFile::EarlierFileLeftAlone(name));
             continue;
         }
         PutBack(FolderFd, name, FolderFd, RecoveredName(name), name, recovered);

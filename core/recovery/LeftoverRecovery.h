@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 // A file that an interrupted removal had set aside, and what became of it.
@@ -15,6 +16,27 @@ struct RecoveredFile {
     std::vector<std::string> Inside{};
     // Was names a pass's subfolder, left alone or that could not be opened, not a file.
     bool Subfolder = false;
+
+    // A pass's subfolder left alone, holding Inside.
+    static RecoveredFile SubfolderLeftAlone(std::string Folder, std::vector<std::string> Inside) {
+        RecoveredFile file{std::move(Folder), {}};
+        file.LeftAlone = true;
+        file.Inside = std::move(Inside);
+        file.Subfolder = true;
+        return file;
+    }
+    // A pass's subfolder that could not be opened, with the errno of the open.
+    static RecoveredFile SubfolderOutOfReach(std::string Folder, int Error) {
+        RecoveredFile file{std::move(Folder), {}, Error};
+        file.Subfolder = true;
+        return file;
+    }
+    // A file an earlier version set aside under the hidden name Name, left alone.
+    static RecoveredFile EarlierFileLeftAlone(std::string Name) {
+        RecoveredFile file{std::move(Name), {}};
+        file.LeftAlone = true;
+        return file;
+    }
 };
 
 // Puts back, in the folder open as FolderFd, what interrupted removals left: every file in a

@@ -109,7 +109,7 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
     // Removing it would leave a link of the folder dangling.
     const std::string link = m_links.LinkTo(Name, Entry);
     if (!link.empty())
-        return {RemovalResult::TargetOfLink, 0, {}, false, 0, link};
+        return RemovalOutcome::LinkedFrom(link);
 
     try {
         if (copyStatus.st_size != keptStatus.st_size ||
@@ -253,8 +253,5 @@ RemovalOutcome DuplicateRemover::PutBack(const std::string& Name, RemovalOutcome
         return Why;
     }
     // No way back: the copy stays in the pass's subfolder, and the log says where and why.
-    Why.StaysAs = m_folder.AsidePath(Name);
-    Why.StaysAside = true;
-    Why.AsideError = back.Error;
-    return Why;
+    return Why.LeftAside(m_folder.AsidePath(Name), back.Error);
 }

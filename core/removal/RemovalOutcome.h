@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 // What one attempt to remove a surplus copy did, and why a copy stayed.
 enum class RemovalResult {
@@ -33,6 +34,22 @@ struct RemovalOutcome {
     // set aside (another pass's recovery may have put it back).
     int AsideError = 0;
     std::string LinkName{}; // for TargetOfLink
+
+    // The copy stays for the sake of the listed symbolic link Link, which leads to it.
+    static RemovalOutcome LinkedFrom(std::string Link) {
+        RemovalOutcome outcome{RemovalResult::TargetOfLink};
+        outcome.LinkName = std::move(Link);
+        return outcome;
+    }
+    // This outcome, for a copy left in the pass's subfolder at Place, as seen from the folder,
+    // since putting it back failed with Error.
+    RemovalOutcome LeftAside(std::string Place, int Error) const {
+        RemovalOutcome outcome = *this;
+        outcome.StaysAs = std::move(Place);
+        outcome.StaysAside = true;
+        outcome.AsideError = Error;
+        return outcome;
+    }
 };
 
 inline bool operator==(const RemovalOutcome& Left, const RemovalOutcome& Right) {
