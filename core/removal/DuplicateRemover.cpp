@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -49,14 +48,14 @@ int64_t ReadSide(ReadOnlyFile& File, char* Buffer, RemovalResult IfItFails) {
 // True when both streams hold the same Size bytes and end there; a read error raises
 // ReadFailure. A file that delivers more than its size (one that grows, or a pseudo-file that
 // says 0) is never taken for a copy.
-bool SameContent(ReadOnlyFile& Copy, ReadOnlyFile& KeptFile, int64_t Size) {
-    std::vector<char> copyBytes(kChunk), keptBytes(kChunk);
+bool SameContent(ReadOnlyFile& Copy, ReadOnlyFile& KeptFile, int64_t Size,
+                 ComparisonBuffers& Buffers) {
     for (int64_t compared = 0;;) {
-        const int64_t copyGot = ReadSide(Copy, copyBytes.data(), RemovalResult::CopyUnreadable);
-        const int64_t keptGot = ReadSide(KeptFile, keptBytes.data(), RemovalResult::KeptUnreadable);
+        const int64_t copyGot = ReadSide(Copy, Buffers.Copy(), RemovalResult::CopyUnreadable);
+        const int64_t keptGot = ReadSide(KeptFile, Buffers.Kept(), RemovalResult::KeptUnreadable);
         compared += copyGot;
         if (copyGot != keptGot || compared > Size ||
-            std::memcmp(copyBytes.data(), keptBytes.data(), copyGot) != 0)
+            std::memcmp(Buffers.Copy(), Buffers.Kept(), static_cast<size_t>(copyGot)) != 0)
             return false;
         if (copyGot < kChunk)
             return compared == Size;
@@ -64,6 +63,22 @@ bool SameContent(ReadOnlyFile& Copy, ReadOnlyFile& KeptFile, int64_t Size) {
 }
 
 } // namespace
+
+char* ComparisonBuffers::Copy() {
+    Allocate();
+    return m_bytes.get();
+}
+
+char* ComparisonBuffers::Kept() {
+    Allocate();
+    return m_bytes.get() + kChunk;
+}
+
+void ComparisonBuffers::Allocate() {
+    // Left as they come: every byte compared is read first.
+    if (!m_bytes)
+        m_bytes.reset(new char[2 * kChunk]);
+}
 
 const LinkTargets& DuplicateRemover::NoLinks() {
     static const LinkTargets none;
@@ -113,7 +128,7 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
 
     try {
         if (copyStatus.st_size != keptStatus.st_size ||
-            !SameContent(*copy, *kept, copyStatus.st_size))
+            !SameContent(*copy, *kept, copyStatus.st_size, m_buffers))
             return {RemovalResult::DifferentContent};
     } catch (const ReadFailure& failure) {
         return failure.outcome;
@@ -203,7 +218,7 @@ DuplicateRemover::ReasonToKeepMovedCopy(const std::string& Name, const struct st
         Copy.ReadAgainFromStart(!copyLocal);
         KeptFile.ReadAgainFromStart(!keptLocal);
         try {
-            if (!SameContent(Copy, KeptFile, Copy.StatusAtOpen().st_size))
+            if (!SameContent(Copy, KeptFile, Copy.StatusAtOpen().st_size, m_buffers))
                 return RemovalOutcome{RemovalResult::ChangedDuringCheck};
         } catch (const ReadFailure& failure) {
             return failure.outcome;

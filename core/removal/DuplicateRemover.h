@@ -5,11 +5,24 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
 class ReadOnlyFile;
 class RemovalFolder;
+
+// The blocks both files of an attempt are read into for comparing, made at the first use and kept
+// for the attempts that follow.
+class ComparisonBuffers {
+public:
+    char* Copy();
+    char* Kept();
+
+private:
+    void Allocate();
+    std::unique_ptr<char[]> m_bytes;
+};
 
 // Removes a surplus copy only when, at that moment, the copy that is kept still exists, is not
 // the same underlying file, and holds exactly the same bytes: the last copy of any content is
@@ -45,4 +58,5 @@ private:
 
     RemovalFolder& m_folder;
     const LinkTargets& m_links;
+    ComparisonBuffers m_buffers;
 };
