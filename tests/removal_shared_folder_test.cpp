@@ -39,11 +39,11 @@ struct SharedFolder {
     std::string elsewhere = root / "elsewhere";
     std::unique_ptr<FuseMount> hereMount, elsewhereMount;
 
-    SharedFolder() {
+    explicit SharedFolder(const std::vector<std::string>& Options = {}) {
         for (const std::string& folder : {server, here, elsewhere})
             mkdir(folder.c_str(), 0755);
-        hereMount = std::make_unique<FuseMount>(server, here);
-        elsewhereMount = std::make_unique<FuseMount>(server, elsewhere);
+        hereMount = std::make_unique<FuseMount>(server, here, Options);
+        elsewhereMount = std::make_unique<FuseMount>(server, elsewhere, Options);
     }
     bool Mounted() const { return hereMount->Mounted() && elsewhereMount->Mounted(); }
     void Write(const std::string& Name, const std::string& Content) const {
@@ -98,6 +98,41 @@ TEST(SharedFolder, APassHeldInOneCallKeepsItsSubfolderMarked) {
     ASSERT_EQ(elsewhere.size(), 1u);
     EXPECT_TRUE(elsewhere[0].LeftAlone);
     EXPECT_EQ(FilesIn(shared.server), (Files{{"A", "same"}}));
+}
+
+// Where the client numbers files by its own nodes (sshfs, smbnetfs), a file renamed onto a name
+// on the server, as a sync client saves a new version, keeps that name's number here, and the
+// copy's descriptor still reads the old file. A new version of the copy, of the same size, saved so
+// after the comparison and before the move, was never compared: it stays.
+TEST(SharedFolder, ANewVersionSavedOnTheServerUnderTheCopysNameStays) {
+    SharedFolder shared({"--client-inodes"});
+    SKIP_UNLESS_BOTH_MOUNTED(shared);
+    const std::string same(64 * 1024, 's');
+    std::string newVersion = same;
+    newVersion.replace(0, 10, "rated 5 * ");
+    shared.Write("A", same);
+    shared.Write("B", same);
+    // Yesterday's photos: the new version's times differ from the copy's.
+    shared.Age("A");
+    shared.Age("B");
+    RemovalOutcome outcome{RemovalResult::Removed};
+    {
+        HookedFolder hooked(shared.here);
+        hooked.BeforeFinalCheck = [&] {
+            const std::string beside = shared.server + "/.B.sync";
+            const int fd = open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(write(fd, newVersion.data(), newVersion.size()),
+                      static_cast<ssize_t>(newVersion.size()));
+            close(fd);
+            ASSERT_EQ(rename(beside.c_str(), (shared.server + "/B").c_str()), 0);
+        };
+        outcome = DuplicateRemover(hooked).Attempt("B", "A");
+    }
+    EXPECT_NE(std::string(ResultName(outcome.Result)), "Removed");
+    EXPECT_TRUE(FilesIn(shared.server) == (Files{{"A", same}, {"B", newVersion}}))
+        << "the new version is " << (ContentsIn(shared.server).count(newVersion) ? "kept" : "lost")
+        << ", in " << ::testing::PrintToString(AllNamesIn(shared.server));
 }
 
 struct Outcomes : RemovalObserver {

@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -102,6 +104,42 @@ TEST_P(OnEveryStorage, ACopyThatMustStayComesBackToItsName) {
                   RemovalOutcome{RemovalResult::ChangedDuringCheck});
     }
     EXPECT_EQ(FilesIn(storage.Path()), (Files{{"A", "changed"}, {"B", "same"}}));
+    EXPECT_EQ(HiddenEntries(storage.Path()), std::vector<std::string>{});
+}
+
+// Yesterday's photos A and B are compared; then, before B is set aside, a new version of B of the
+// same size (its rating changed, say) is saved on the server under B, as a sync client saves: a
+// file written beside it and renamed onto its name. Where the client numbers files by its own
+// nodes (sshfs, smbnetfs), the name B keeps its node number across that rename, and the copy's
+// descriptor still reads the old file. The new version, never compared, must stay.
+TEST_P(OnEveryStorage, ANewVersionSavedOnTheServerBeforeTheMoveStays) {
+    TestStorage storage(GetParam());
+    SKIP_UNLESS_READY(storage);
+    const std::string same(64 * 1024, 's');
+    std::string newVersion = same;
+    newVersion.replace(0, 10, "rated 5 * ");
+    storage.Write("A", same);
+    storage.Write("B", same);
+    storage.Age("A", 24 * 3600);
+    storage.Age("B", 24 * 3600);
+    RemovalOutcome outcome{RemovalResult::Removed};
+    {
+        HookedFolder folder(storage.Path());
+        folder.BeforeFinalCheck = [&] {
+            const std::string beside = storage.ServerPath() + "/.B.sync";
+            const int fd = open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(write(fd, newVersion.data(), newVersion.size()),
+                      static_cast<ssize_t>(newVersion.size()));
+            close(fd);
+            ASSERT_EQ(rename(beside.c_str(), (storage.ServerPath() + "/B").c_str()), 0);
+        };
+        outcome = DuplicateRemover(folder).Attempt("B", "A");
+    }
+    EXPECT_NE(std::string(ResultName(outcome.Result)), "Removed");
+    EXPECT_TRUE(VisibleContents(storage.Path()) == (std::set<std::string>{same, newVersion}))
+        << "the new version is "
+        << (VisibleContents(storage.Path()).count(newVersion) != 0 ? "kept" : "lost");
     EXPECT_EQ(HiddenEntries(storage.Path()), std::vector<std::string>{});
 }
 

@@ -138,15 +138,21 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
     if (!m_folder.AsideFolderStillOurs())
         return {RemovalResult::AsideFolderTaken};
 
+    // Where a file's identity is the client's own and not the storage's (sshfs, smbnetfs number
+    // files by the nodes they know, and a name keeps its number when another client saves a new
+    // file under it), a descriptor opened before proves nothing of what a name leads to after:
+    // the copy goes closed, and both files are opened again by name once it is aside. A link set
+    // aside is judged by its own identity, and takes no content with it.
+    const bool byName = !m_folder.IsLocal() && !S_ISLNK(Entry.st_mode);
+    if (byName)
+        copy.reset();
+
     // The copy leaves the folder before the last checks, for the pass's own subfolder where it
     // keeps its name: whatever is saved or moved onto its name in the folder from now on cannot
     // be what the unlink takes.
     int moveError = m_folder.MoveAside(Name);
-    const bool reopened = moveError == EBUSY;
-    if (reopened) {
-        // SMB servers refuse to rename an open file, even for the one renaming it. Closed, the
-        // copy keeps no record across the move: the checks below prove from the storage that
-        // what was set aside is it.
+    if (moveError == EBUSY && copy) {
+        // SMB servers refuse to rename an open file, even for the one renaming it.
         copy.reset();
         moveError = m_folder.MoveAside(Name);
     }
@@ -154,16 +160,28 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
         copy.reset();
         return MoveFailure(Name, Entry, moveError);
     }
-    if (reopened) {
-        try {
+    // Opened again, the copy keeps no record of before the move: the checks below prove from
+    // the storage that what was set aside holds the kept file's bytes.
+    const bool reopened = !copy;
+    std::optional<RemovalOutcome> reason;
+    struct stat aside {};
+    if (reopened && (m_folder.StatAside(Name, aside) != 0 || !SameFile(aside, Entry) ||
+                     !S_ISREG(aside.st_mode)))
+        reason = RemovalOutcome{RemovalResult::ChangedDuringCheck};
+    try {
+        if (!reason && reopened)
             copy = m_folder.OpenAside(Name);
-        } catch (const FileError& error) {
-            return PutBack(Name, {RemovalResult::CopyUnreadable, error.ErrorCode()});
-        }
+    } catch (const FileError& error) {
+        reason = RemovalOutcome{RemovalResult::CopyUnreadable, error.ErrorCode()};
     }
-
-    std::optional<RemovalOutcome> reason =
-        ReasonToKeepMovedCopy(Name, Entry, *copy, reopened, KeptName, *kept);
+    try {
+        if (!reason && byName)
+            kept = m_folder.OpenFile(KeptName);
+    } catch (const FileError& error) {
+        reason = RemovalOutcome{RemovalResult::KeptUnreadable, error.ErrorCode()};
+    }
+    if (!reason)
+        reason = ReasonToKeepMovedCopy(Name, Entry, *copy, reopened, KeptName, *kept);
     // A subfolder taken by another machine changes all that was in it: that is the reason.
     if (reason && !m_folder.AsideFolderStillOurs())
         reason = RemovalOutcome{RemovalResult::AsideFolderTaken};

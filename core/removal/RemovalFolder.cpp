@@ -57,7 +57,7 @@ RemovalFolder::RemovalFolder(const std::string& Path, LeaseRequest Lease,
     if (!m_fd.IsOpen())
         m_openError = errno;
     else
-        m_leasesProve = IsLocalFileSystemOf(m_fd.Get());
+        m_local = IsLocalFileSystemOf(m_fd.Get());
 }
 
 RemovalFolder::~RemovalFolder() {

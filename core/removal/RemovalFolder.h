@@ -64,7 +64,10 @@ public:
     const std::string& AsideFolderName() const { return m_asideName; }
 
     // True when an intact lease on a file of this folder proves that nobody wrote to it.
-    virtual bool LeasesProveUnchanged() const { return m_leasesProve; }
+    virtual bool LeasesProveUnchanged() const { return m_local; }
+    // Every write and rename in the folder goes through this kernel, and a file's identity is
+    // the storage's own (IsLocalFileSystem).
+    bool IsLocal() const { return m_local; }
 
 private:
     // The pass's subfolder, made and locked at the first call; -1 with errno set when it cannot be.
@@ -77,7 +80,7 @@ private:
     std::chrono::milliseconds m_atWorkInterval;
     UniqueFd m_fd;
     int m_openError = 0;
-    bool m_leasesProve = false;
+    bool m_local = false;
     std::string m_asideName;
     UniqueFd m_asideFd;
     bool m_movedAside = false; // a move into the subfolder has worked

@@ -12,6 +12,9 @@
 //     --sftp-times            times as an SFTP server gives them (sshfs): whole seconds, and
 //                             the change time is the modification time
 //     --fail-reads NAME       reads of the file NAME fail with EIO, as a bad sector does
+//     --client-inodes         inode numbers are the client's own node numbers, which follow the
+//                             names this client knows, as sshfs and smbnetfs give them: a file
+//                             renamed onto a name on the server keeps that name's number here
 //     --disk SEEK_US:US_PER_MIB
 //                             reads pay a head movement whenever they do not follow the last
 //                             read of the same file, and a cost per MiB, one at a time: a
@@ -49,6 +52,7 @@ struct Behaviour {
     bool stampRenameTimes = false;
     bool busyOpenRenames = false;
     bool sftpTimes = false;
+    bool clientInodes = false;
     std::string hangName;
     std::string failingName;
     long seekMicroseconds = -1; // no disk model when negative
@@ -113,7 +117,8 @@ void HangForever() {
 }
 
 void* Init(fuse_conn_info*, fuse_config* Config) {
-    Config->use_ino = 1;     // the backing files' inode numbers: identity checks see through
+    // The backing files' inode numbers, so that identity checks see through, unless told.
+    Config->use_ino = behaviour.clientInodes ? 0 : 1;
     Config->hard_remove = 1; // an open file that is unlinked goes, as on a disk
     Config->entry_timeout = 0;
     Config->attr_timeout = 0;
@@ -319,6 +324,8 @@ int main(int argc, char** argv) {
             behaviour.busyOpenRenames = true;
         else if (option == "--sftp-times")
             behaviour.sftpTimes = true;
+        else if (option == "--client-inodes")
+            behaviour.clientInodes = true;
         else if (option == "--hang" && i + 1 < argc)
             behaviour.hangName = argv[++i];
         else if (option == "--fail-reads" && i + 1 < argc)

@@ -10,6 +10,7 @@
 #include "core/removal/RemovalObserver.h"
 #include "core/removal/RemovalPass.h"
 
+#include "platform/UniqueFd.h"
 #include "tests/support/HookedFolder.h"
 #include "tests/support/MadeScan.h"
 #include "tests/support/OutcomePrinter.h"
@@ -57,9 +58,10 @@ int Remove(const std::string& Folder, bool KeptChanges, const std::vector<std::s
     }
     const std::shared_ptr<ScanResult> scan = MadeScan(namesAndGroups);
     scan->Folder = Folder;
-    const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    scan->Identity = IdentityOf(fd);
-    close(fd);
+    // Held open until the pass ends: a client that numbers folders by its own nodes (sshfs) may
+    // number it anew once nothing holds it, and the pass would take it for another folder.
+    const UniqueFd folderFd(open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    scan->Identity = IdentityOf(folderFd.Get());
     // The kept file is rewritten from this very process, which must then hold no lease on it.
     HookedFolder folder(Folder, KeptChanges ? LeaseRequest::Skip : LeaseRequest::Try);
     if (KeptChanges) {
