@@ -48,6 +48,11 @@ bool IsLocalFileSystemOf(int Fd) {
     return IsLocalFileSystem(TypeOf(Fd));
 }
 
+bool KeepsFileIdentities(int Fd) {
+    const uint64_t type = TypeOf(Fd);
+    return IsLocalFileSystem(type) && type != MSDOS_SUPER_MAGIC && type != EXFAT_SUPER_MAGIC;
+}
+
 bool KeepsFilesInMemory(int Fd) {
     const uint64_t type = TypeOf(Fd);
     return type == TMPFS_MAGIC || type == RAMFS_MAGIC;

@@ -13,6 +13,12 @@ bool IsLocalFileSystem(uint64_t FileSystemType);
 // The same for the file system of the file or folder open as Fd; false when it cannot be told.
 bool IsLocalFileSystemOf(int Fd);
 
+// The file system of the file or folder open as Fd gives each file a number of the storage's own,
+// the same for as long as the file lives. Not so where the file system numbers files as it meets
+// them (FAT and exFAT number them anew once the kernel forgot them; FUSE and network clients may
+// number them by their own nodes): there a folder met again may have another number.
+bool KeepsFileIdentities(int Fd);
+
 // The file system of the file or folder open as Fd keeps its files in memory (tmpfs, ramfs):
 // reading them never waits for a device.
 bool KeepsFilesInMemory(int Fd);

@@ -4,6 +4,7 @@
 // stays; a pass killed at any file call loses nothing, and the next pass puts back and tells
 // every leftover.
 #include "core/removal/DuplicateRemover.h"
+#include "core/removal/FolderChangedError.h"
 #include "core/removal/RemovalObserver.h"
 #include "core/removal/RemovalPass.h"
 
@@ -141,6 +142,68 @@ TEST_P(OnEveryStorage, ANewVersionSavedOnTheServerBeforeTheMoveStays) {
         << "the new version is "
         << (VisibleContents(storage.Path()).count(newVersion) != 0 ? "kept" : "lost");
     EXPECT_EQ(HiddenEntries(storage.Path()), std::vector<std::string>{});
+}
+
+// Once B is set aside, and before its bytes are compared again, a new version of the kept file A,
+// longer, is saved on the server under A, as a sync client saves. A no longer holds B's content:
+// B must stay. The copy's and the kept file's descriptors still read the old files, so only the
+// kept file's name and its size and times, asked of the storage, can tell; a client that answers
+// them from a cache of its own (sshfs keeps them for 20 seconds) does not.
+TEST_P(OnEveryStorage, ANewVersionOfTheKeptFileSavedOnTheServerOnceTheCopyIsAsideKeepsTheCopy) {
+    TestStorage storage(GetParam());
+    SKIP_UNLESS_READY(storage);
+    storage.Write("A", "same");
+    storage.Write("B", "same");
+    RemovalOutcome outcome{RemovalResult::Removed};
+    {
+        HookedFolder folder(storage.Path());
+        folder.AfterCopyMoved = [&] {
+            const std::string beside = storage.ServerPath() + "/.A.sync";
+            const int fd = open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(write(fd, "new version", 11), 11);
+            close(fd);
+            ASSERT_EQ(rename(beside.c_str(), (storage.ServerPath() + "/A").c_str()), 0);
+        };
+        outcome = DuplicateRemover(folder).Attempt("B", "A");
+    }
+    EXPECT_NE(std::string(ResultName(outcome.Result)), "Removed");
+    // As the server has them: the client may still read the new A at the old one's size.
+    EXPECT_EQ(VisibleContents(storage.ServerPath()),
+              (std::set<std::string>{"new version", "same"}));
+    EXPECT_EQ(HiddenEntries(storage.ServerPath()), std::vector<std::string>{});
+}
+
+// Between the scan and the removal the kernel reclaims what it cached of the folder, as memory
+// pressure makes it do (here, as root, through drop_caches). A FUSE client that numbers its nodes
+// itself (sshfs, smbnetfs, fusefat, exfat-fuse) gives the same folder a new inode number when it is
+// looked up again: nothing replaced it, and the removal goes on.
+TEST_P(OnEveryStorage, TheFolderScannedIsStillRecognisedOnceItsCachedInodeWasReclaimed) {
+    TestStorage storage(GetParam());
+    SKIP_UNLESS_READY(storage);
+    const int dropCaches = open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (dropCaches < 0)
+        GTEST_SKIP() << "reclaim test skipped: dropping the kernel's caches takes root";
+    // A folder on the card or share, as the photos of a camera are in DCIM/100CANON.
+    ASSERT_EQ(mkdir((storage / "100CANON").c_str(), 0755), 0);
+    storage.Write("100CANON/A", "same");
+    storage.Write("100CANON/B", "same");
+    const ScanResult scan = ScanInNameOrder(storage / "100CANON");
+    ASSERT_TRUE(scan.Complete());
+    sync();
+    EXPECT_EQ(write(dropCaches, "2", 1), 1);
+    close(dropCaches);
+    Outcomes outcomes;
+    outcomes.scan = &scan;
+    {
+        RemovalFolder folder(storage / "100CANON");
+        try {
+            RemovalPass(scan, folder).Run(outcomes);
+        } catch (const FolderChangedError& error) {
+            ADD_FAILURE() << "the folder scanned was taken for another: " << error.what();
+        }
+    }
+    EXPECT_EQ(FilesIn(storage / "100CANON"), (Files{{"A", "same"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Removal, OnEveryStorage, ::testing::ValuesIn(TestStorage::AllKinds()),

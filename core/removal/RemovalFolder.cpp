@@ -81,8 +81,15 @@ void RemovalFolder::RequireFolder(const FolderIdentity& Scanned) const {
     const FolderIdentity now = IdentityOf(m_fd.Get());
     if (now.Error != 0)
         throw FolderGone(m_path, now.Error);
-    if (!SameFolder(now, Scanned))
-        throw FolderChangedError(FolderChangedError::Why::Replaced, m_path);
+    if (SameFolder(now, Scanned))
+        return;
+    // Where the file system numbers a folder anew when it meets it again, another number says
+    // nothing: the folder must still lie where the scanned one did. Each copy is compared with
+    // its kept file in the folder as it is all the same.
+    if (!KeepsFileIdentities(m_fd.Get()) && now.Error == 0 && Scanned.Error == 0 &&
+        now.Folder.Device == Scanned.Folder.Device)
+        return;
+    throw FolderChangedError(FolderChangedError::Why::Replaced, m_path);
 }
 
 int RemovalFolder::StatEntry(const std::string& Name, struct stat& Status, bool FollowLinks) {
