@@ -267,6 +267,22 @@ TEST(RemovalAside, AFolderThatLetsNothingGoGetsNoHiddenSubfolder) {
     EXPECT_EQ(AllNamesIn(folder.Path()), (std::vector<std::string>{"A", "B"}));
 }
 
+// Nor does a recovery that needs the storage's clock make an entry there to read it: an earlier
+// version's file of a process still running is left alone, and nothing else appears.
+TEST(RemovalAside, ARecoveryInAFolderThatLetsNothingGoLeavesNothingOfItsOwn) {
+    TempFolder folder;
+    const std::string earlier = ".vostrane-doublon-vérifié-" + std::to_string(getpid()) + "-1-0F";
+    folder.Write(earlier, "unique");
+    const AppendOnly appendOnly(folder.Path());
+    if (!appendOnly.Set())
+        GTEST_SKIP() << "append-only test skipped: setting the attribute takes root and ext4, "
+                        "xfs or btrfs";
+    const std::vector<RecoveredFile> recovered = Scan(folder.Path()).Recovered;
+    ASSERT_EQ(recovered.size(), 1u);
+    EXPECT_TRUE(recovered[0].LeftAlone);
+    EXPECT_EQ(AllNamesIn(folder.Path()), std::vector<std::string>{earlier});
+}
+
 // Rewrites the file Path in place as a copy tool run on the server does (rsync -t, cp -p): new
 // bytes of the same size, then the modification time it had before.
 void RewriteKeepingTheTime(const std::string& Path, const std::string& Content) {

@@ -5,6 +5,7 @@
 #include "platform/FileSystems.h"
 #include "platform/FolderEntries.h"
 #include "platform/UniqueFd.h"
+#include "platform/WriteProtection.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -53,6 +54,9 @@ private:
             m_asked = true;
             // Named as a pass's subfolder: should this stop before the removal, the next
             // recovery takes it away.
+            // Nothing made in a folder that lets nothing go could be removed again.
+            if (IsAppendOnlyFolder(m_folderFd))
+                return m_now;
             const std::string probe = PassFolderName();
             if (mkdirat(m_folderFd, probe.c_str(), 0700) != 0) {
                 m_readOnly = errno == EROFS;

@@ -198,6 +198,9 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
 
 RemovalOutcome DuplicateRemover::MoveFailure(const std::string& Name, const struct stat& Entry,
                                              int Error) {
+    // The subfolder gone under the move is the reason, not the copy.
+    if (!m_folder.AsideFolderStillOurs())
+        return {RemovalResult::AsideFolderTaken};
     if (Error == ENOENT)
         return {RemovalResult::ChangedDuringCheck};
     struct stat aside {};
