@@ -12,6 +12,7 @@
 #include "tests/support/HookedFolder.h"
 #include "tests/support/MadeScan.h"
 #include "tests/support/OutcomePrinter.h"
+#include "tests/support/PassRecord.h"
 #include "tests/support/SortedLister.h"
 #include "tests/support/TempFolder.h"
 
@@ -43,17 +44,6 @@ ScanResult Scan(const std::string& Folder) {
     return ScanInNameOrder(Folder);
 }
 
-// The outcome of every attempt a pass made, by the copy's name, and what it put back first.
-struct PassRecord : RemovalObserver {
-    const ScanResult* scan = nullptr;
-    std::vector<std::pair<std::string, RemovalOutcome>> outcomes;
-    void Attempted(int64_t, const RemovalOrder::Attempt& Attempt,
-                   const RemovalOutcome& Outcome) override {
-        outcomes.emplace_back(scan->Names[Attempt.Copy], Outcome);
-    }
-    void Skipped(int64_t) override {}
-};
-
 PassRecord ScanAndRemove(const std::string& Folder) {
     const ScanResult scan = Scan(Folder);
     EXPECT_TRUE(scan.Complete());
@@ -64,22 +54,6 @@ PassRecord ScanAndRemove(const std::string& Folder) {
     pass.Run(record);
     record.scan = nullptr;
     return record;
-}
-
-Files VisibleFilesIn(const std::string& Folder) {
-    Files visible;
-    for (const auto& [name, content] : FilesIn(Folder))
-        if (name[0] != '.')
-            visible[name] = content;
-    return visible;
-}
-
-std::vector<std::string> HiddenEntries(const std::string& Folder) {
-    std::vector<std::string> hidden;
-    for (const std::string& name : AllNamesIn(Folder))
-        if (name[0] == '.')
-            hidden.push_back(name);
-    return hidden;
 }
 
 // A backing folder and the FUSE file system over it, with the behaviours Options name.
@@ -132,7 +106,7 @@ TEST(RemovalAside, SurplusCopiesGoOnFileSystemsThatRefuseOrIgnoreRenameFlags) {
         const PassRecord record = ScanAndRemove(folder.path);
         EXPECT_EQ(FilesIn(folder.path), (Files{{"A", "same"}, {"D", "other"}}))
             << Describe(options);
-        EXPECT_EQ(HiddenEntries(folder.path), std::vector<std::string>{}) << Describe(options);
+        EXPECT_EQ(HiddenNamesIn(folder.path), std::vector<std::string>{}) << Describe(options);
         ASSERT_EQ(record.outcomes.size(), 2u) << Describe(options);
         for (const auto& [name, outcome] : record.outcomes)
             EXPECT_EQ(outcome, RemovalOutcome{RemovalResult::Removed}) << Describe(options) << name;
@@ -185,7 +159,7 @@ TEST(RemovalAside, AFolderSetAsideInPlaceOfTheCopyGoesBack) {
             EXPECT_EQ(outcome.StaysAs, "") << Describe(options);
         }
         EXPECT_EQ(ReadWholeFile(folder.path + "/B/work"), "unique work") << Describe(options);
-        EXPECT_EQ(HiddenEntries(folder.path), std::vector<std::string>{}) << Describe(options);
+        EXPECT_EQ(HiddenNamesIn(folder.path), std::vector<std::string>{}) << Describe(options);
     }
 }
 
@@ -223,7 +197,7 @@ TEST(RemovalAside, ASubfolderMadeForAMoveThatFailsGoesAtOnce) {
     hooked.BeforeFinalCheck = [&] { ASSERT_EQ(unlink((folder / "B").c_str()), 0); };
     EXPECT_EQ(DuplicateRemover(hooked).Attempt("B", "A"),
               RemovalOutcome{RemovalResult::ChangedDuringCheck});
-    EXPECT_EQ(HiddenEntries(folder.Path()), std::vector<std::string>{});
+    EXPECT_EQ(HiddenNamesIn(folder.Path()), std::vector<std::string>{});
 }
 
 // The append-only attribute, set on a folder for the scope.
@@ -334,7 +308,7 @@ TEST(RemovalAside, PutBackGoesOnPastAHundredTakenNames) {
     }
     // The pass's subfolder went with the pass, empty.
     EXPECT_EQ(ReadWholeFile(folder / "B (conservé 151).jpg"), "same");
-    EXPECT_EQ(HiddenEntries(folder.Path()), std::vector<std::string>{});
+    EXPECT_EQ(HiddenNamesIn(folder.Path()), std::vector<std::string>{});
 }
 
 // A process of its own that holds an exclusive lock on a folder until destroyed, as a pass at
@@ -429,7 +403,7 @@ TEST_P(Recovery, TheScanPutsBackWhatAnInterruptedPassLeftAndListsIt) {
     EXPECT_EQ(leftAlone, tested.toldLeftAlone);
     EXPECT_EQ(inside, tested.toldInside);
     EXPECT_EQ(VisibleFilesIn(folder.Path()), tested.expectedFiles);
-    EXPECT_EQ(HiddenEntries(folder.Path()).empty(), !tested.hiddenStays);
+    EXPECT_EQ(HiddenNamesIn(folder.Path()).empty(), !tested.hiddenStays);
     // What was put back is listed and digested like any other file.
     std::vector<std::string> visible;
     for (const auto& [name, content] : tested.expectedFiles)
@@ -530,7 +504,7 @@ TEST(RecoveryAcrossMachines, WaitsUntilTheSubfolderHasBeenQuietForAWhile) {
     ASSERT_EQ(result.Recovered.size(), 1u);
     EXPECT_EQ(result.Recovered[0].Now, "B");
     EXPECT_EQ(FilesIn(folder.path), (Files{{"A", "same"}, {"B", "unique"}}));
-    EXPECT_EQ(HiddenEntries(folder.path), std::vector<std::string>{});
+    EXPECT_EQ(HiddenNamesIn(folder.path), std::vector<std::string>{});
 }
 
 // A memory card whose write-protect switch was set since the pass was interrupted: nothing can
@@ -614,7 +588,7 @@ TEST(RemovalLinks, ARelativeLinkThatIsASurplusCopyGoesAndItsTargetStays) {
     EXPECT_EQ(record.outcomes[0].second, RemovalOutcome{RemovalResult::Removed});
     EXPECT_FALSE(Exists(folder / "B"));
     EXPECT_EQ(ReadWholeFile(folder / "elsewhere/original"), "same");
-    EXPECT_EQ(HiddenEntries(folder.Path()), std::vector<std::string>{});
+    EXPECT_EQ(HiddenNamesIn(folder.Path()), std::vector<std::string>{});
 }
 
 } // namespace

@@ -71,14 +71,6 @@ struct SharedFolder {
     if (!(Shared).Mounted())                                                                       \
     GTEST_SKIP() << (Shared).hereMount->WhyNot()
 
-std::vector<std::string> HiddenEntries(const std::string& Folder) {
-    std::vector<std::string> hidden;
-    for (const std::string& name : AllNamesIn(Folder))
-        if (name[0] == '.')
-            hidden.push_back(name);
-    return hidden;
-}
-
 TEST(SharedFolder, APassHeldInOneCallKeepsItsSubfolderMarked) {
     SharedFolder shared;
     SKIP_UNLESS_BOTH_MOUNTED(shared);
@@ -185,7 +177,7 @@ TEST(SharedFolder, APassWhoseSubfolderWasTakenStopsAndHidesNothing) {
         EXPECT_TRUE(stopped) << how;
         ASSERT_FALSE(outcomes.made.empty()) << how;
         EXPECT_EQ(outcomes.made.back().second.Result, RemovalResult::AsideFolderTaken) << how;
-        EXPECT_EQ(HiddenEntries(shared.server), std::vector<std::string>{}) << how;
+        EXPECT_EQ(HiddenNamesIn(shared.server), std::vector<std::string>{}) << how;
         if (copyInside) {
             ASSERT_EQ(outcomes.made.size(), 1u) << ::testing::PrintToString(outcomes.made);
             ASSERT_EQ(elsewhere.size(), 1u);

@@ -11,7 +11,9 @@
 #include "tests/support/Command.h"
 #include "tests/support/HookedFolder.h"
 #include "tests/support/OutcomePrinter.h"
+#include "tests/support/PassRecord.h"
 #include "tests/support/SortedLister.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestStorage.h"
 
 #include <gtest/gtest.h>
@@ -44,32 +46,6 @@ std::string KindName(const ::testing::TestParamInfo<TestStorage::Kind>& Info) {
 
 class OnEveryStorage : public ::testing::TestWithParam<TestStorage::Kind> {};
 
-std::vector<std::string> HiddenEntries(const std::string& Folder) {
-    std::vector<std::string> hidden;
-    for (const std::string& name : AllNamesIn(Folder))
-        if (name[0] == '.')
-            hidden.push_back(name);
-    return hidden;
-}
-
-std::set<std::string> VisibleContents(const std::string& Folder) {
-    std::set<std::string> contents;
-    for (const auto& [name, content] : FilesIn(Folder))
-        if (name[0] != '.')
-            contents.insert(content);
-    return contents;
-}
-
-struct Outcomes : RemovalObserver {
-    const ScanResult* scan = nullptr;
-    std::vector<std::pair<std::string, RemovalOutcome>> made;
-    void Attempted(int64_t, const RemovalOrder::Attempt& Attempt,
-                   const RemovalOutcome& Outcome) override {
-        made.emplace_back(scan->Names[Attempt.Copy], Outcome);
-    }
-    void Skipped(int64_t) override {}
-};
-
 TEST_P(OnEveryStorage, TheSurplusGoesAndOneOfEachContentStays) {
     TestStorage storage(GetParam());
     SKIP_UNLESS_READY(storage);
@@ -78,17 +54,17 @@ TEST_P(OnEveryStorage, TheSurplusGoesAndOneOfEachContentStays) {
     storage.Write("D", "unique");
     const ScanResult scan = ScanInNameOrder(storage.Path());
     ASSERT_TRUE(scan.Complete());
-    Outcomes outcomes;
-    outcomes.scan = &scan;
+    PassRecord record;
+    record.scan = &scan;
     {
         RemovalFolder folder(storage.Path());
-        RemovalPass(scan, folder).Run(outcomes);
+        RemovalPass(scan, folder).Run(record);
     }
-    for (const auto& [name, outcome] : outcomes.made)
+    for (const auto& [name, outcome] : record.outcomes)
         EXPECT_EQ(outcome, RemovalOutcome{RemovalResult::Removed}) << name;
-    EXPECT_EQ(outcomes.made.size(), 2u);
+    EXPECT_EQ(record.outcomes.size(), 2u);
     EXPECT_EQ(FilesIn(storage.Path()), (Files{{"A", "same"}, {"D", "unique"}}));
-    EXPECT_EQ(HiddenEntries(storage.Path()), std::vector<std::string>{});
+    EXPECT_EQ(HiddenNamesIn(storage.Path()), std::vector<std::string>{});
 }
 
 // The kept file changes once the copy is set aside: the copy, the last of its content, comes back
@@ -105,7 +81,7 @@ TEST_P(OnEveryStorage, ACopyThatMustStayComesBackToItsName) {
                   RemovalOutcome{RemovalResult::ChangedDuringCheck});
     }
     EXPECT_EQ(FilesIn(storage.Path()), (Files{{"A", "changed"}, {"B", "same"}}));
-    EXPECT_EQ(HiddenEntries(storage.Path()), std::vector<std::string>{});
+    EXPECT_EQ(HiddenNamesIn(storage.Path()), std::vector<std::string>{});
 }
 
 // Yesterday's photos A and B are compared; then, before B is set aside, a new version of B of the
@@ -138,10 +114,10 @@ TEST_P(OnEveryStorage, ANewVersionSavedOnTheServerBeforeTheMoveStays) {
         outcome = DuplicateRemover(folder).Attempt("B", "A");
     }
     EXPECT_NE(std::string(ResultName(outcome.Result)), "Removed");
-    EXPECT_TRUE(VisibleContents(storage.Path()) == (std::set<std::string>{same, newVersion}))
+    EXPECT_TRUE(VisibleContentsIn(storage.Path()) == (std::set<std::string>{same, newVersion}))
         << "the new version is "
-        << (VisibleContents(storage.Path()).count(newVersion) != 0 ? "kept" : "lost");
-    EXPECT_EQ(HiddenEntries(storage.Path()), std::vector<std::string>{});
+        << (VisibleContentsIn(storage.Path()).count(newVersion) != 0 ? "kept" : "lost");
+    EXPECT_EQ(HiddenNamesIn(storage.Path()), std::vector<std::string>{});
 }
 
 // Once B is set aside, and before its bytes are compared again, a new version of the kept file A,
@@ -169,9 +145,9 @@ TEST_P(OnEveryStorage, ANewVersionOfTheKeptFileSavedOnTheServerOnceTheCopyIsAsid
     }
     EXPECT_NE(std::string(ResultName(outcome.Result)), "Removed");
     // As the server has them: the client may still read the new A at the old one's size.
-    EXPECT_EQ(VisibleContents(storage.ServerPath()),
+    EXPECT_EQ(VisibleContentsIn(storage.ServerPath()),
               (std::set<std::string>{"new version", "same"}));
-    EXPECT_EQ(HiddenEntries(storage.ServerPath()), std::vector<std::string>{});
+    EXPECT_EQ(HiddenNamesIn(storage.ServerPath()), std::vector<std::string>{});
 }
 
 // Between the scan and the removal the kernel reclaims what it cached of the folder, as memory
@@ -193,12 +169,12 @@ TEST_P(OnEveryStorage, TheFolderScannedIsStillRecognisedOnceItsCachedInodeWasRec
     sync();
     EXPECT_EQ(write(dropCaches, "2", 1), 1);
     close(dropCaches);
-    Outcomes outcomes;
-    outcomes.scan = &scan;
+    PassRecord record;
+    record.scan = &scan;
     {
         RemovalFolder folder(storage / "100CANON");
         try {
-            RemovalPass(scan, folder).Run(outcomes);
+            RemovalPass(scan, folder).Run(record);
         } catch (const FolderChangedError& error) {
             ADD_FAILURE() << "the folder scanned was taken for another: " << error.what();
         }
@@ -212,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Removal, OnEveryStorage, ::testing::ValuesIn(TestStorag
 // What the pass left hidden after a kill: the files inside its subfolders, as "subfolder/name".
 std::set<std::string> FilesSetAside(const std::string& Folder) {
     std::set<std::string> aside;
-    for (const std::string& hidden : HiddenEntries(Folder)) {
+    for (const std::string& hidden : HiddenNamesIn(Folder)) {
         const std::string inside = Folder + "/" + hidden;
         if (std::filesystem::is_directory(inside))
             for (const std::string& name : AllNamesIn(inside))
@@ -321,22 +297,22 @@ std::string Recovered(const TestStorage& Storage, const std::string& Relative, i
     const std::set<std::string> setAside = FilesSetAside(folder);
     Aside += static_cast<int>(setAside.size());
     std::set<std::string> told;
-    for (int scans = 0; scans < 2 && !HiddenEntries(folder).empty(); ++scans) {
+    for (int scans = 0; scans < 2 && !HiddenNamesIn(folder).empty(); ++scans) {
         for (const RecoveredFile& file : ScanInNameOrder(folder).Recovered)
             if (file.LeftAlone || file.Error == 0)
                 told.insert(file.Was);
         // Where locks may not reach other machines, a subfolder waits until it has been quiet
         // for minutes: time passes at the storage.
-        for (const std::string& hidden : HiddenEntries(folder))
+        for (const std::string& hidden : HiddenNamesIn(folder))
             Storage.Age(Relative + "/" + hidden, 600);
     }
     std::ostringstream faults;
     for (const std::string& file : setAside)
         if (told.count(file) == 0 && told.count(file.substr(0, file.find('/'))) == 0)
             faults << " " << file << " was not told;";
-    for (const std::string& name : HiddenEntries(folder))
+    for (const std::string& name : HiddenNamesIn(folder))
         faults << " " << name << " stays hidden;";
-    const std::set<std::string> visible = VisibleContents(folder);
+    const std::set<std::string> visible = VisibleContentsIn(folder);
     for (const std::string& content :
          {std::string("same"), std::string("unique"), ReadWholeFile(folder + "/A")})
         if (visible.count(content) == 0)

@@ -106,3 +106,26 @@ void SameAB(TempFolder& Folder) {
     Folder.Write("A", "same");
     Folder.Write("B", "same");
 }
+
+std::vector<std::string> HiddenNamesIn(const std::string& Folder) {
+    std::vector<std::string> hidden;
+    for (const std::string& name : AllNamesIn(Folder))
+        if (name[0] == '.')
+            hidden.push_back(name);
+    return hidden;
+}
+
+std::map<std::string, std::string> VisibleFilesIn(const std::string& Folder) {
+    std::map<std::string, std::string> visible;
+    for (const auto& [name, content] : FilesIn(Folder))
+        if (name[0] != '.')
+            visible[name] = content;
+    return visible;
+}
+
+std::set<std::string> VisibleContentsIn(const std::string& Folder) {
+    std::set<std::string> contents;
+    for (const auto& file : VisibleFilesIn(Folder))
+        contents.insert(file.second);
+    return contents;
+}

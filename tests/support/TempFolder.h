@@ -37,3 +37,9 @@ std::vector<std::string> AllNamesIn(const std::string& Folder);
 std::map<std::string, std::string> FilesIn(const std::string& Folder);
 // Every distinct content held by a regular file of Folder, under any name.
 std::set<std::string> ContentsIn(const std::string& Folder);
+// The names in Folder that begin with ".", in name order: what a user does not see.
+std::vector<std::string> HiddenNamesIn(const std::string& Folder);
+// Name -> content of every regular file in Folder that a user sees.
+std::map<std::string, std::string> VisibleFilesIn(const std::string& Folder);
+// Every distinct content held by a regular file of Folder under a visible name.
+std::set<std::string> VisibleContentsIn(const std::string& Folder);
