@@ -1,7 +1,7 @@
 // The removal through the real window, offscreen, beside the core's removal pass alone on the
-// same files: the cost per attempt at 1,000 and at 200,000 surplus copies, how long the window's
-// thread takes to handle an event while the large removal runs, how often the task bar moves,
-// and the 99,990,000 attempts of 10,000 identical empty files.
+// same files: the cost per attempt at 1,000, 20,000 and 200,000 surplus copies, how long the
+// window's thread takes to handle an event while each removal runs, how often the task bar
+// moves, and the 99,990,000 attempts of 10,000 identical empty files.
 //   window_removal_bench DIR [--runs N] [--groups | --identical]
 #include "bench/BenchSupport.h"
 #include "core/ScanResult.h"
@@ -29,12 +29,20 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 namespace {
+
+const char kUsage[] =
+    "usage: window_removal_bench DIR [--runs N] [--groups | --identical]\n"
+    "  makes DIR/window-removal anew for each run and removes it at the end\n"
+    "  --groups     only the groups of five (1,000, 20,000 and 200,000 surplus copies)\n"
+    "  --identical  only the 10,000 identical empty files\n"
+    "  --runs N     runs of each, window and core in turn (3)\n";
 
 class AnsweringDialogs : public UserDialogs {
 public:
@@ -66,7 +74,7 @@ void WriteFile(const std::string& Path, const std::string& Content) {
 
 // Groups of five small files of the same content: Surplus / 4 groups, Surplus surplus copies.
 void MakeGroups(const std::string& Folder, int Surplus) {
-    std::system(("rm -rf '" + Folder + "'").c_str());
+    std::filesystem::remove_all(Folder);
     mkdir(Folder.c_str(), 0755);
     for (int group = 0; group < Surplus / 4; ++group)
         for (int member = 0; member < 5; ++member) {
@@ -78,7 +86,7 @@ void MakeGroups(const std::string& Folder, int Surplus) {
 }
 
 void MakeIdenticalEmptyFiles(const std::string& Folder) {
-    std::system(("rm -rf '" + Folder + "'").c_str());
+    std::filesystem::remove_all(Folder);
     mkdir(Folder.c_str(), 0755);
     for (int i = 0; i < 10000; ++i) {
         char name[32];
@@ -210,26 +218,33 @@ double RemoveInTheCore(const std::string& Folder) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr,
-                     "usage: window_removal_bench DIR [--runs N] [--groups | --identical]\n");
-        return 2;
+    // Every argument is checked before any file is touched.
+    const bool help = argc == 2 && std::string(argv[1]) == "--help";
+    int runs = 3;
+    bool groups = true, identical = true,
+         understood = argc >= 2 && !help && std::string(argv[1]).rfind("--", 0) != 0 &&
+                      std::filesystem::is_directory(argv[1]);
+    for (int i = 2; i < argc && understood; ++i) {
+        const std::string option = argv[i];
+        if (option == "--runs" && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
+            runs = std::atoi(argv[++i]);
+        else if (option == "--identical" && groups && identical)
+            groups = false;
+        else if (option == "--groups" && groups && identical)
+            identical = false;
+        else
+            understood = false;
+    }
+    if (!understood) {
+        std::fprintf(help ? stdout : stderr, "%s", kUsage);
+        return help ? 0 : 2;
     }
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     const std::string work = argv[1];
-    int runs = 3;
-    bool groups = true, identical = true;
-    for (int i = 2; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--runs" && i + 1 < argc)
-            runs = std::atoi(argv[++i]);
-        groups = option == "--identical" ? false : groups;
-        identical = option == "--groups" ? false : identical;
-    }
     const std::string folder = work + "/window-removal";
 
-    for (const int surplus : {1000, 200000}) {
+    for (const int surplus : {1000, 20000, 200000}) {
         if (!groups)
             break;
         std::vector<double> window, core, maxDelay, p99Delay, shownPerSecond, idleMax, idleP99;
@@ -245,9 +260,13 @@ int main(int argc, char** argv) {
             idleMax.push_back(removal.idleMaxDelayMs);
             idleP99.push_back(removal.idleP99DelayMs);
         }
-        std::printf("%d surplus copies in groups of 5 (%d attempts): per surplus copy %.1f us "
-                    "through the window, %.1f us in the core (window / core %.2f)\n",
-                    surplus, surplus * 5, 1e6 * Median(window) / surplus,
+        // A group of 5 makes 5 x 4 attempts, 5 on each of its 4 surplus copies.
+        const int attempts = surplus * 5;
+        std::printf("%d surplus copies in groups of 5 (%d attempts): per attempt %.2f us "
+                    "through the window, %.2f us in the core; per surplus copy %.1f us, %.1f us "
+                    "(window / core %.2f)\n",
+                    surplus, attempts, 1e6 * Median(window) / attempts,
+                    1e6 * Median(core) / attempts, 1e6 * Median(window) / surplus,
                     1e6 * Median(core) / surplus, Median(window) / Median(core));
         std::printf("    window's thread: events waited %.1f ms at most, 99%% within %.1f ms; "
                     "task bar moved %.1f times a second\n"
@@ -273,6 +292,6 @@ int main(int argc, char** argv) {
             "%.3f s in the core (window / core %.2f); events waited %.1f ms at most\n",
             Median(window), Median(core), Median(window) / Median(core),
             *std::max_element(maxDelay.begin(), maxDelay.end()));
-    std::system(("rm -rf '" + folder + "'").c_str());
+    std::filesystem::remove_all(folder);
     return 0;
 }
