@@ -78,26 +78,33 @@ public:
             if (m_work.Stopping())
                 return;
             TakeChunks(std::chrono::milliseconds(0));
-            if (!TakeFiles() && m_busyLanes == 0)
+            if (!TakeFiles() && m_busyLanes == 0) {
+                m_work.HandOver(m_done);
                 return;
-            if (m_busyLanes > 0 && !Digest())
+            }
+            if (m_busyLanes > 0 && !Digest()) {
+                m_work.HandOver(m_done);
                 TakeChunks(kChunkWait);
+            }
         }
     }
 
 private:
-    // Claims files for idle lanes; false once no file will come any more.
+    // Claims files for idle lanes, as many at once as lanes are idle, handing over the digests
+    // done in the same turn at the lock; false once no file will come any more.
     bool TakeFiles() {
         for (int lane = 0; lane < m_laneCount; ++lane) {
             while (!m_files[lane].busy) {
-                if (!m_claim) {
-                    ScanWork::Entry entry;
-                    const ScanWork::ClaimResult claim = m_work.Claim(m_busyLanes == 0, entry);
+                if (m_claimed.empty()) {
+                    if (!WorthClaiming())
+                        return true;
+                    const ScanWork::ClaimResult claim = m_work.Claim(
+                        m_busyLanes == 0, static_cast<size_t>(m_laneCount - m_busyLanes), m_done,
+                        m_claimed);
                     if (claim == ScanWork::ClaimResult::End)
                         return false;
                     if (claim == ScanWork::ClaimResult::NoneNow)
                         return true;
-                    m_claim = std::move(entry);
                 }
                 if (!Open(lane))
                     return true;
@@ -106,11 +113,23 @@ private:
         return true;
     }
 
+    // Whether the idle lanes claim files now. A lane whose file has been read whole ends within
+    // a few runs of the lanes: while one does, the idle lanes wait until they are half of them,
+    // so that a worker of small files claims several at each turn at the lock, not one.
+    bool WorthClaiming() const {
+        if (2 * m_busyLanes <= m_laneCount)
+            return true;
+        for (const LaneFile& file : m_files)
+            if (file.busy && !file.stream)
+                return false;
+        return m_busyLanes < m_laneCount;
+    }
+
     // Opens the claimed file; its digest comes from the run's memory, or the file goes into
     // Lane. False, the claim kept, when it must wait for a descriptor that one of the scan's own
     // files will free.
     bool Open(int Lane) {
-        const ScanWork::Entry& claim = *m_claim;
+        const ScanWork::Entry& claim = m_claimed.front();
         std::shared_ptr<ReadOnlyFile> stream;
         try {
             stream = std::make_shared<ReadOnlyFile>(m_context.FolderFd, claim.name,
@@ -118,23 +137,24 @@ private:
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             if (TooManyOpenFiles(error) && m_work.OpenFiles() > 0) {
+                m_work.HandOver(m_done);
                 if (m_busyLanes == 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 return false;
             }
             m_work.Failed(claim.index, error);
-            m_claim.reset();
+            m_claimed.pop_front();
             return true;
         }
         const size_t index = claim.index;
-        m_claim.reset();
+        m_claimed.pop_front();
         const struct stat& status = stream->StatusAtOpen();
         m_work.Sized(status.st_size);
         if (const std::optional<Md5Digest> digest =
                 m_mayRecall ? m_context.Memory.Recall(status) : std::nullopt) {
             m_work.Remembered();
             m_work.Digesting(status.st_size);
-            m_work.Digested(index, *digest);
+            m_done.push_back({index, *digest});
             return true;
         }
         m_work.FileOpened();
@@ -288,7 +308,7 @@ private:
                 m_read.clear();
             }
         }
-        m_work.Digested(file.index, digest);
+        m_done.push_back({file.index, digest});
         EndLane(file);
     }
 
@@ -330,8 +350,11 @@ private:
     // The file system refuses reads of only what the page cache holds.
     bool m_cannotTellByReading = false;
     std::vector<DeviceChunk> m_arrived;
-    // Claimed and not opened yet: the descriptors ran out.
-    std::optional<ScanWork::Entry> m_claim;
+    // Claimed and not opened yet, in listing order: claimed together, or the descriptors ran
+    // out.
+    std::deque<ScanWork::Entry> m_claimed;
+    // Digested and not handed over yet: they go with the next claim, or before any wait.
+    std::vector<ScanWork::Done> m_done;
     const bool m_mayRecall;
     const bool m_leasesProve;
     const dev_t m_folderDevice;
