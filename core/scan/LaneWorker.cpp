@@ -93,6 +93,15 @@ private:
     // Claims files for idle lanes, as many at once as lanes are idle, handing over the digests
     // done in the same turn at the lock; false once no file will come any more.
     bool TakeFiles() {
+        if (m_read.size() >= kRememberBatch) {
+            // With no file in the lanes: the memory's lock may be held a while (its table grows),
+            // and a file held in a lane meanwhile would hold back every result after it.
+            if (m_busyLanes > 0)
+                return true;
+            m_work.HandOver(m_done);
+            m_context.Memory.Remember(m_read);
+            m_read.clear();
+        }
         for (int lane = 0; lane < m_laneCount; ++lane) {
             while (!m_files[lane].busy) {
                 if (m_claimed.empty()) {
@@ -301,13 +310,8 @@ private:
     void FinishLane(int Lane) {
         LaneFile& file = m_files[Lane];
         const Md5Digest digest = m_lanes.Finish(Lane);
-        if (file.remember) {
+        if (file.remember)
             m_read.push_back(DigestMemory::Of(file.status, digest));
-            if (m_read.size() == kRememberBatch) {
-                m_context.Memory.Remember(m_read);
-                m_read.clear();
-            }
-        }
         m_done.push_back({file.index, digest});
         EndLane(file);
     }
