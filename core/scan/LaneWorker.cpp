@@ -84,7 +84,8 @@ public:
             }
             if (m_busyLanes > 0 && !Digest()) {
                 m_work.HandOver(m_done);
-                TakeChunks(kChunkWait);
+                if (!AwaitAsked())
+                    TakeChunks(kChunkWait);
             }
         }
     }
@@ -190,34 +191,56 @@ private:
         return m_buffers.get() + static_cast<size_t>(kLaneReadSize) * Lane;
     }
 
-    // Reads the lane's next block from the page cache.
-    void ReadMore(int Lane) {
+    // Reads the lane's next block from the page cache; false when the device has not yet
+    // brought the bytes it was asked for. Wait: a plain read that waits for them.
+    bool ReadMore(int Lane, bool Wait = false) {
         LaneFile& file = m_files[Lane];
         unsigned char* buffer = LaneBuffer(Lane);
         int64_t got = 0;
         try {
-            got = file.source == Source::Cached
+            got = file.source == Source::Cached || Wait
                       ? file.stream->ReadDirect(buffer, kLaneReadSize)
                       : file.stream->ReadDirectFromPageCache(buffer, kLaneReadSize);
         } catch (...) {
             FailLane(Lane, std::current_exception());
-            return;
+            return true;
         }
         if (got == ReadOnlyFile::kCannotTell) {
             m_cannotTellByReading = true;
             file.source = AfterRefusedRead(file.stream->Handle(), file.total, file.status.st_size);
             if (file.source == Source::Cached)
-                ReadMore(Lane);
-            else
-                SendToDevice(Lane);
-            return;
+                return ReadMore(Lane);
+            SendToDevice(Lane);
+            return true;
         }
         if (got == ReadOnlyFile::kNotCached) {
+            if (file.source == Source::Asked)
+                return false;
+            file.source = AfterMissingBytes(file.status.st_size);
+            if (file.source == Source::Asked)
+                return false;
             SendToDevice(Lane);
-            return;
+            return true;
         }
-        m_work.ReadFromPageCache(got);
+        if (file.source == Source::Asked)
+            m_work.AwaitedFromDevice(got);
+        else
+            m_work.ReadFromPageCache(got);
         Feed(Lane, buffer, got);
+        return true;
+    }
+
+    // Waits for the bytes of the first file in listing order whose bytes the device was asked
+    // for; false when there is none.
+    bool AwaitAsked() {
+        int first = -1;
+        for (int lane = 0; lane < m_laneCount; ++lane) {
+            const LaneFile& file = m_files[lane];
+            if (file.busy && file.source == Source::Asked && m_lanes.Hungry(lane) &&
+                (first < 0 || file.index < m_files[first].index))
+                first = lane;
+        }
+        return first >= 0 && ReadMore(first, true);
     }
 
     void SendToDevice(int Lane) {
@@ -300,8 +323,7 @@ private:
             } else if (file.source == Source::Device) {
                 progressed = FeedFromDevice(lane) || progressed;
             } else {
-                ReadMore(lane);
-                progressed = true;
+                progressed = ReadMore(lane) || progressed;
             }
         }
         return progressed;

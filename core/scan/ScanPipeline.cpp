@@ -59,7 +59,7 @@ ScanPipeline::~ScanPipeline() {
 ScanReading ScanPipeline::Reading() const {
     ScanReading reading;
     reading.FromPageCache = m_work.BytesFromPageCache();
-    reading.FromDevice = m_device.BytesRead();
+    reading.FromDevice = m_device.BytesRead() + m_work.BytesAwaited();
     reading.Remembered = m_work.RememberedCount();
     reading.DeviceReaders = m_device.Readers();
     reading.ReaderChanges = m_device.ReaderChanges();

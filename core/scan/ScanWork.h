@@ -63,6 +63,10 @@ public:
         m_bytesFromPageCache.fetch_add(Bytes, std::memory_order_relaxed);
     }
     void Remembered() { m_remembered.fetch_add(1, std::memory_order_relaxed); }
+    // Bytes a worker waited for from the device.
+    void AwaitedFromDevice(int64_t Bytes) {
+        m_bytesAwaited.fetch_add(Bytes, std::memory_order_relaxed);
+    }
 
     // Any thread.
     bool Stopping() const { return m_stopping.load(std::memory_order_relaxed); }
@@ -82,6 +86,7 @@ public:
         return m_bytesFromPageCache.load(std::memory_order_relaxed);
     }
     size_t RememberedCount() const { return m_remembered.load(std::memory_order_relaxed); }
+    int64_t BytesAwaited() const { return m_bytesAwaited.load(std::memory_order_relaxed); }
 
 private:
     struct Result {
@@ -148,6 +153,7 @@ private:
     std::atomic<int64_t> m_digestedBytes{0};
     std::atomic<int64_t> m_bytesFromPageCache{0};
     std::atomic<size_t> m_remembered{0};
+    std::atomic<int64_t> m_bytesAwaited{0};
     std::atomic<int> m_openFiles{0};
     std::atomic<int> m_peakOpenFiles{0};
 };
