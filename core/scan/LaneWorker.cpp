@@ -66,7 +66,6 @@ public:
     explicit LaneWorker(const WorkerContext& Context)
         : m_context(Context), m_work(Context.Work), m_lanes(Context.Plan.Kind),
           m_laneCount(std::min(Context.Plan.LanesPerWorker, m_lanes.Count())), m_files(m_laneCount),
-          m_buffers(new unsigned char[static_cast<size_t>(kLaneReadSize) * m_laneCount]),
           m_mayRecall(!Context.Memory.Empty()),
           m_leasesProve(IsLocalFileSystemOf(Context.FolderFd)),
           m_folderDevice(DeviceOf(Context.FolderFd)) {}
@@ -188,7 +187,7 @@ private:
     }
 
     unsigned char* LaneBuffer(int Lane) {
-        return m_buffers.get() + static_cast<size_t>(kLaneReadSize) * Lane;
+        return m_context.Buffers + static_cast<size_t>(kLaneReadSize) * Lane;
     }
 
     // Reads the lane's next block from the page cache; false when the device has not yet
@@ -370,8 +369,6 @@ private:
     Md5Lanes m_lanes;
     const int m_laneCount;
     std::vector<LaneFile> m_files;
-    // Its pages are touched only as reads fill them: lanes that hold small files cost little.
-    std::unique_ptr<unsigned char[]> m_buffers;
     int m_busyLanes = 0;
     // The file system refuses reads of only what the page cache holds.
     bool m_cannotTellByReading = false;

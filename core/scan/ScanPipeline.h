@@ -6,6 +6,7 @@
 #include "core/scan/ScanWork.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,5 +44,8 @@ public:
 private:
     ScanWork m_work;
     DeviceReads m_device;
+    // The workers' read buffers, in one block that goes once every thread has ended: a block
+    // unmapped while threads of the process run costs each of their processors an interrupt.
+    std::unique_ptr<unsigned char[]> m_laneBuffers;
     std::vector<std::thread> m_threads;
 };
