@@ -11,9 +11,33 @@ constexpr size_t kBatch = 64;
 constexpr std::chrono::milliseconds kLongestBatchWait(20);
 // Names listed go to the workers this many at a time, unless a thread waits for one.
 constexpr size_t kListedBatch = 64;
+// The longest pause between two tries at the lock before a thread sleeps until it is free.
+constexpr int kMostPauses = 64;
+
+void PauseProcessor() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 } // namespace
 
 ScanWork::ScanWork(size_t Ahead) : m_ahead(Ahead) {}
+
+// Every side holds the lock for a microsecond or so, and a thread that finds it taken would
+// sleep at once, to be woken by a system call: it tries a few times first.
+std::unique_lock<std::mutex> ScanWork::Enter() const {
+    std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
+    for (int pauses = 1; pauses <= kMostPauses; pauses *= 2) {
+        if (lock.try_lock())
+            return lock;
+        for (int pause = 0; pause < pauses; ++pause)
+            PauseProcessor();
+    }
+    lock.lock();
+    return lock;
+}
 
 void ScanWork::Listed(const std::string& Name) {
     if (m_listedBatchSize == m_listedBatch.size())
@@ -28,7 +52,7 @@ void ScanWork::Listed(const std::string& Name) {
 void ScanWork::FlushListed() {
     if (m_listedBatchSize == 0)
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock = Enter();
     const bool takerWaits = m_consumed == m_listed;
     for (size_t i = 0; i < m_listedBatchSize; ++i)
         m_pending.Push(m_listedBatch[i]);
@@ -43,7 +67,7 @@ void ScanWork::FlushListed() {
 
 void ScanWork::ListingEnded() {
     FlushListed();
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock = Enter();
     m_listingEnded = true;
     m_resultReady.notify_one();
     m_workReady.notify_all();
@@ -51,7 +75,7 @@ void ScanWork::ListingEnded() {
 
 ScanWork::ClaimResult ScanWork::Claim(bool Wait, size_t Most, std::vector<Done>& Finished,
                                       std::deque<Entry>& Claimed) {
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock = Enter();
     PublishAll(Finished);
     const auto claimable = [this] {
         return m_nextToClaim < m_listed && m_nextToClaim < m_consumed + m_ahead;
@@ -113,12 +137,12 @@ void ScanWork::PublishAll(std::vector<Done>& Finished) {
 void ScanWork::HandOver(std::vector<Done>& Finished) {
     if (Finished.empty())
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock = Enter();
     PublishAll(Finished);
 }
 
 void ScanWork::Failed(size_t Index, std::exception_ptr Error) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock = Enter();
     m_firstFailure = std::min(m_firstFailure, Index);
     Publish(Index, {}, std::move(Error));
 }
@@ -133,7 +157,7 @@ void ScanWork::FileOpened() {
 }
 
 void ScanWork::Broken(std::exception_ptr Error) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock = Enter();
     if (!m_broken)
         m_broken = std::move(Error);
     m_anyBroken.store(true, std::memory_order_relaxed);
@@ -141,7 +165,7 @@ void ScanWork::Broken(std::exception_ptr Error) {
 }
 
 void ScanWork::ThreadEnded() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock = Enter();
     ++m_threadsEnded;
     m_resultReady.notify_one();
 }
@@ -172,7 +196,7 @@ void ScanWork::TakeReadyRun() {
 
 bool ScanWork::NextName(std::string& Name) {
     if (m_taken.empty()) {
-        std::unique_lock<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock = Enter();
         if (m_consumed == m_listed)
             m_namesWanted.store(true, std::memory_order_relaxed);
         WaitUntil(lock, [this] { return m_consumed < m_listed || m_listingEnded; });
@@ -216,14 +240,14 @@ void ScanWork::WaitForRun(std::unique_lock<std::mutex>& Lock,
 
 Md5Digest ScanWork::DigestOfCurrent(const std::function<void()>& WhileWaiting) {
     if (!m_currentTaken) {
-        std::unique_lock<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock = Enter();
         WaitForRun(lock, WhileWaiting);
         if (m_broken)
             std::rethrow_exception(m_broken);
         TakeReadyRun();
     }
     if (m_anyBroken.load(std::memory_order_relaxed)) {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock = Enter();
         std::rethrow_exception(m_broken);
     }
     const Result result = std::move(m_taken.front());
@@ -236,7 +260,7 @@ Md5Digest ScanWork::DigestOfCurrent(const std::function<void()>& WhileWaiting) {
 
 void ScanWork::StopAndWaitForThreads(int Threads) {
     m_stopping.store(true, std::memory_order_relaxed);
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock = Enter();
     m_workReady.notify_all();
     m_resultReady.wait(lock, [&] { return m_threadsEnded == Threads; });
 }

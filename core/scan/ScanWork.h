@@ -96,6 +96,8 @@ private:
         std::exception_ptr error;
     };
 
+    // The lock, taken.
+    std::unique_lock<std::mutex> Enter() const;
     // Waits until Ready, raising what broke a thread meanwhile.
     void WaitUntil(std::unique_lock<std::mutex>& Lock, const std::function<bool()>& Ready);
     // Waits for a run of results from the first not taken, or until its time is up.
