@@ -23,6 +23,29 @@ void PauseProcessor() {
 }
 } // namespace
 
+// Wakes, once it goes, the threads it was asked to wake. Declared before the lock, it goes once
+// the lock is released: a thread woken while it is held would find it taken, and might take the
+// processor of the thread that holds it.
+class ScanWork::Wakes {
+public:
+    explicit Wakes(ScanWork& Work) : m_work(Work) {}
+    ~Wakes() {
+        if (m_taker)
+            m_work.m_resultReady.notify_one();
+        if (m_workers)
+            m_work.m_workReady.notify_all();
+    }
+    Wakes(const Wakes&) = delete;
+    Wakes& operator=(const Wakes&) = delete;
+    void Taker() { m_taker = true; }
+    void Workers() { m_workers = true; }
+
+private:
+    ScanWork& m_work;
+    bool m_taker = false;
+    bool m_workers = false;
+};
+
 ScanWork::ScanWork(size_t Ahead) : m_ahead(Ahead) {}
 
 // Every side holds the lock for a microsecond or so, and a thread that finds it taken would
@@ -52,6 +75,7 @@ void ScanWork::Listed(const std::string& Name) {
 void ScanWork::FlushListed() {
     if (m_listedBatchSize == 0)
         return;
+    Wakes wakes(*this);
     std::unique_lock<std::mutex> lock = Enter();
     const bool takerWaits = m_consumed == m_listed;
     for (size_t i = 0; i < m_listedBatchSize; ++i)
@@ -60,23 +84,25 @@ void ScanWork::FlushListed() {
     m_listedBatchSize = 0;
     m_namesWanted.store(false, std::memory_order_relaxed);
     if (takerWaits)
-        m_resultReady.notify_one();
+        wakes.Taker();
     if (m_idleWorkers > 0)
-        m_workReady.notify_all();
+        wakes.Workers();
 }
 
 void ScanWork::ListingEnded() {
     FlushListed();
+    Wakes wakes(*this);
     std::unique_lock<std::mutex> lock = Enter();
     m_listingEnded = true;
-    m_resultReady.notify_one();
-    m_workReady.notify_all();
+    wakes.Taker();
+    wakes.Workers();
 }
 
 ScanWork::ClaimResult ScanWork::Claim(bool Wait, size_t Most, std::vector<Done>& Finished,
                                       std::deque<Entry>& Claimed) {
+    Wakes wakes(*this);
     std::unique_lock<std::mutex> lock = Enter();
-    PublishAll(Finished);
+    PublishAll(Finished, wakes);
     const auto claimable = [this] {
         return m_nextToClaim < m_listed && m_nextToClaim < m_consumed + m_ahead;
     };
@@ -114,7 +140,7 @@ void ScanWork::Stage() {
     m_results.back().name = m_pending.Pop();
 }
 
-void ScanWork::Publish(size_t Index, Md5Digest Digest, std::exception_ptr Error) {
+void ScanWork::Publish(size_t Index, Md5Digest Digest, std::exception_ptr Error, Wakes& Wake) {
     Result& result = ResultOf(Index);
     result.ready = true;
     result.digest = Digest;
@@ -122,29 +148,31 @@ void ScanWork::Publish(size_t Index, Md5Digest Digest, std::exception_ptr Error)
     while (m_readyRun < m_results.size() && m_results[m_readyRun].ready)
         ++m_readyRun;
     if (m_wantedRun != 0 && m_readyRun >= m_wantedRun)
-        m_resultReady.notify_one();
+        Wake.Taker();
 }
 
-void ScanWork::PublishAll(std::vector<Done>& Finished) {
+void ScanWork::PublishAll(std::vector<Done>& Finished, Wakes& Wake) {
     if (Finished.empty())
         return;
     m_digested.fetch_add(Finished.size(), std::memory_order_release);
     for (const Done& done : Finished)
-        Publish(done.index, done.digest, nullptr);
+        Publish(done.index, done.digest, nullptr, Wake);
     Finished.clear();
 }
 
 void ScanWork::HandOver(std::vector<Done>& Finished) {
     if (Finished.empty())
         return;
+    Wakes wakes(*this);
     std::unique_lock<std::mutex> lock = Enter();
-    PublishAll(Finished);
+    PublishAll(Finished, wakes);
 }
 
 void ScanWork::Failed(size_t Index, std::exception_ptr Error) {
+    Wakes wakes(*this);
     std::unique_lock<std::mutex> lock = Enter();
     m_firstFailure = std::min(m_firstFailure, Index);
-    Publish(Index, {}, std::move(Error));
+    Publish(Index, {}, std::move(Error), wakes);
 }
 
 // Twice a file from every worker: counted beside the lock, not under it.
@@ -176,7 +204,7 @@ void ScanWork::WaitUntil(std::unique_lock<std::mutex>& Lock, const std::function
         std::rethrow_exception(m_broken);
 }
 
-void ScanWork::TakeReadyRun() {
+void ScanWork::TakeReadyRun(Wakes& Wake) {
     if (m_readyRun == 0)
         return;
     const size_t roomBefore = Room();
@@ -191,18 +219,19 @@ void ScanWork::TakeReadyRun() {
     const size_t enough = std::max<size_t>(1, m_ahead / 8);
     if (m_idleWorkers > 0 &&
         ((roomBefore < enough && Room() >= enough) || m_consumed == m_nextToClaim))
-        m_workReady.notify_all();
+        Wake.Workers();
 }
 
 bool ScanWork::NextName(std::string& Name) {
     if (m_taken.empty()) {
+        Wakes wakes(*this);
         std::unique_lock<std::mutex> lock = Enter();
         if (m_consumed == m_listed)
             m_namesWanted.store(true, std::memory_order_relaxed);
         WaitUntil(lock, [this] { return m_consumed < m_listed || m_listingEnded; });
         if (m_consumed == m_listed)
             return false;
-        TakeReadyRun();
+        TakeReadyRun(wakes);
         if (m_taken.empty()) {
             if (m_results.empty())
                 Stage();
@@ -240,11 +269,12 @@ void ScanWork::WaitForRun(std::unique_lock<std::mutex>& Lock,
 
 Md5Digest ScanWork::DigestOfCurrent(const std::function<void()>& WhileWaiting) {
     if (!m_currentTaken) {
+        Wakes wakes(*this);
         std::unique_lock<std::mutex> lock = Enter();
         WaitForRun(lock, WhileWaiting);
         if (m_broken)
             std::rethrow_exception(m_broken);
-        TakeReadyRun();
+        TakeReadyRun(wakes);
     }
     if (m_anyBroken.load(std::memory_order_relaxed)) {
         std::unique_lock<std::mutex> lock = Enter();

@@ -96,6 +96,8 @@ private:
         std::exception_ptr error;
     };
 
+    class Wakes;
+
     // The lock, taken.
     std::unique_lock<std::mutex> Enter() const;
     // Waits until Ready, raising what broke a thread meanwhile.
@@ -105,13 +107,13 @@ private:
     Result& ResultOf(size_t Index) { return m_results[Index - m_consumed]; }
     // The next listed entry gets its place among the results.
     void Stage();
-    void Publish(size_t Index, Md5Digest Digest, std::exception_ptr Error);
-    void PublishAll(std::vector<Done>& Finished);
+    void Publish(size_t Index, Md5Digest Digest, std::exception_ptr Error, Wakes& Wake);
+    void PublishAll(std::vector<Done>& Finished, Wakes& Wake);
     // The names listed so far go where the workers claim them.
     void FlushListed();
     // The ready results from the first not taken on go to the taking thread's own run, and the
     // workers get their room.
-    void TakeReadyRun();
+    void TakeReadyRun(Wakes& Wake);
     size_t Room() const { return m_consumed + m_ahead - m_nextToClaim; }
 
     const size_t m_ahead;
