@@ -122,16 +122,23 @@ private:
         return true;
     }
 
-    // Whether the idle lanes claim files now. A lane whose file has been read whole ends within
-    // a few runs of the lanes: while one does, the idle lanes wait until they are half of them,
-    // so that a worker of small files claims several at each turn at the lock, not one.
+    // Whether the idle lanes claim files now. A lane whose file has been read whole from memory
+    // ends within a few runs of the lanes: while one does, the idle lanes wait until they are
+    // half of them, so that a worker of small files claims several at each turn at the lock, not
+    // one. A worker with a file from the device claims at once: the device must not wait for the
+    // next file to be queued.
     bool WorthClaiming() const {
         if (2 * m_busyLanes <= m_laneCount)
             return true;
-        for (const LaneFile& file : m_files)
-            if (file.busy && !file.stream)
-                return false;
-        return m_busyLanes < m_laneCount;
+        bool ending = false;
+        for (const LaneFile& file : m_files) {
+            if (!file.busy)
+                continue;
+            if (file.source == Source::Device || file.source == Source::Asked)
+                return m_busyLanes < m_laneCount;
+            ending = ending || !file.stream;
+        }
+        return !ending && m_busyLanes < m_laneCount;
     }
 
     // Opens the claimed file; its digest comes from the run's memory, or the file goes into
