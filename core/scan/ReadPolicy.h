@@ -20,10 +20,13 @@
 //    (AfterMissingBytes): the read that found it missing has asked the device for it already,
 //    and a device reader would only wait for that same read. The worker asks again at each turn
 //    of its lanes, and waits for it once nothing else is to be done.
-// 4. What the page cache lacks of a larger file goes to the device readers, in chunks of
-//    kDeviceChunk (ReaderMayTake): each takes the first file in listing order that no other
-//    reader reads and that has few chunks waiting to be digested, so one reader moves forward
-//    through one file after the other, and several share the first files.
+// 4. The rest of what the page cache lacks (larger files, and every file where such reads are
+//    refused) goes to the device readers, in chunks of kDeviceChunk (ReaderMayTake): each takes
+//    the first file in listing order that no other reader reads and that has few chunks waiting
+//    to be digested, so one reader moves forward through one file after the other, and several
+//    share the first files. A worker with a file from the device claims the next files as soon
+//    as a lane is free, so that the next file in listing order is queued before a reader needs
+//    it.
 // 5. How many readers read at once: ReaderChoice. The first bytes are read with the most at
 //    once; once enough wait for the device to tell, one and several are tried and the faster
 //    kept.

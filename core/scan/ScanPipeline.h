@@ -16,7 +16,8 @@ class FolderLister;
 
 // Lists a folder and digests its files on worker threads, ahead of the thread that takes each
 // result in listing order; device readers read for the workers what the page cache does not
-// hold. The thread that takes the results never digests anything itself.
+// hold of larger files (ReadPolicy.h). The thread that takes the results never digests anything
+// itself.
 class ScanPipeline {
 public:
     // FolderFd: the folder, open; Folder: its path, for what errors call its files. Digests the
