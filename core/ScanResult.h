@@ -15,7 +15,7 @@
 // How a scan came by the bytes of its files.
 struct ScanReading {
     int64_t FromPageCache = 0; // bytes the workers found in the page cache
-    int64_t FromDevice = 0;    // bytes the device readers read
+    int64_t FromDevice = 0;    // bytes the device readers read, or a worker waited for
     size_t Remembered = 0;     // files whose digest an earlier scan of the run had read
     int DeviceReaders = 0;     // reads of the device at once, as chosen at the end
     int ReaderChanges = 0;     // times that choice changed after the first

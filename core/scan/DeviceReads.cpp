@@ -36,14 +36,20 @@ void ChunkInbox::Take(std::vector<DeviceChunk>& Chunks, std::chrono::millisecond
     m_any.store(false, std::memory_order_relaxed);
 }
 
-DeviceReads::DeviceReads(int FewestReaders, int MostReaders, bool StartWithFewest, int Workers)
-    : m_choice(FewestReaders, MostReaders, StartWithFewest) {
+DeviceReads::DeviceReads(int FewestReaders, int MostReaders, bool StartWithFewest, int Workers,
+                         std::function<void(std::exception_ptr)> Broken)
+    : m_mostReaders(MostReaders), m_broken(std::move(Broken)),
+      m_choice(FewestReaders, MostReaders, StartWithFewest) {
     for (int worker = 0; worker < Workers; ++worker)
         m_inboxes.push_back(std::make_unique<ChunkInbox>());
 }
 
+DeviceReads::~DeviceReads() {
+    Stop();
+}
+
 void DeviceReads::Queue(DeviceFile File) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     // Made at the first need, in one block, which goes back to the system with the scan. Left
     // untouched: a small folder pays only for the pages its reads fill, and the reads before any
     // trial of the readers (ReaderChoice::kBytesToDecide) fill those the trials use.
@@ -56,6 +62,15 @@ void DeviceReads::Queue(DeviceFile File) {
     const size_t index = File.Index;
     m_files.emplace(index, Queued{std::move(File)});
     m_wake.notify_all();
+    if (m_stopped || m_freeReaders > 0 || static_cast<int>(m_readers.size()) >= m_mostReaders)
+        return;
+    m_readers.emplace_back([this] {
+        try {
+            RunReader();
+        } catch (...) {
+            m_broken(std::current_exception());
+        }
+    });
 }
 
 void DeviceReads::GiveBack(size_t Index, unsigned char* Buffer) {
@@ -78,6 +93,7 @@ void DeviceReads::RunReader() {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         Queued* next = nullptr;
+        ++m_freeReaders;
         m_wake.wait(lock, [&] {
             if (m_stopped)
                 return true;
@@ -86,6 +102,7 @@ void DeviceReads::RunReader() {
             next = NextFile();
             return next != nullptr;
         });
+        --m_freeReaders;
         if (m_stopped)
             return;
         DeviceChunk chunk;
@@ -127,9 +144,15 @@ void DeviceReads::RunReader() {
 }
 
 void DeviceReads::Stop() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_stopped = true;
-    m_wake.notify_all();
+    std::vector<std::thread> readers;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopped = true;
+        m_wake.notify_all();
+        readers.swap(m_readers);
+    }
+    for (std::thread& reader : readers)
+        reader.join();
 }
 
 int DeviceReads::Readers() const {

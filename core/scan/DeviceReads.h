@@ -9,9 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class ReadOnlyFile;
@@ -52,10 +54,15 @@ struct DeviceFile {
 
 // The device readers of one scan. Each takes the next chunk of the first file in listing order
 // that ReaderMayTake; how many read at once, ReaderChoice decides by what each number moves. The
-// buffers are made at the first file queued.
+// buffers are made at the first file queued, and a reader thread whenever a file is queued and
+// none is free: a scan that finds its files in memory starts none.
 class DeviceReads {
 public:
-    DeviceReads(int FewestReaders, int MostReaders, bool StartWithFewest, int Workers);
+    // Broken: told on a reader's thread what it met that it did not expect.
+    DeviceReads(int FewestReaders, int MostReaders, bool StartWithFewest, int Workers,
+                std::function<void(std::exception_ptr)> Broken);
+    // Stops the readers and waits for them.
+    ~DeviceReads();
     DeviceReads(const DeviceReads&) = delete;
     DeviceReads& operator=(const DeviceReads&) = delete;
 
@@ -65,8 +72,7 @@ public:
     // A chunk of the file Index has been digested.
     void GiveBack(size_t Index, unsigned char* Buffer);
 
-    // A reader thread's work: returns once Stop has been called.
-    void RunReader();
+    // Stops the readers, dropping what is queued, and waits for them.
     void Stop();
 
     int Readers() const;
@@ -82,10 +88,16 @@ private:
 
     // Under the lock: the file a reader may read now, if any.
     Queued* NextFile();
+    // A reader thread's work: returns once Stop has been called.
+    void RunReader();
 
+    const int m_mostReaders;
+    const std::function<void(std::exception_ptr)> m_broken;
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stopped = false;
+    std::vector<std::thread> m_readers;
+    int m_freeReaders = 0;            // waiting for a file to read
     std::map<size_t, Queued> m_files; // by listing index
     std::unique_ptr<unsigned char[]> m_buffers;
     std::vector<unsigned char*> m_free;

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -83,11 +84,12 @@ ScanResult FolderScan::Run(const std::string& Folder, ScanObserver& Observer) {
             lastTold = now;
             Observer.Progressed(pipeline.Counts());
         };
+        const std::function<void()> whileWaiting = tellProgress; // made once, not per file
         std::string name;
         while (pipeline.NextName(name)) {
             result.Names.Append(name);
             Observer.Reading(result.Names.size() - 1, result.Names);
-            result.Digests.push_back(pipeline.DigestOfCurrent(tellProgress));
+            result.Digests.push_back(pipeline.DigestOfCurrent(whileWaiting));
             tellProgress();
         }
         if (!result.Names.empty())

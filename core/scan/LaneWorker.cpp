@@ -66,7 +66,6 @@ public:
     explicit LaneWorker(const WorkerContext& Context)
         : m_context(Context), m_work(Context.Work), m_lanes(Context.Plan.Kind),
           m_laneCount(std::min(Context.Plan.LanesPerWorker, m_lanes.Count())), m_files(m_laneCount),
-          m_buffers(new unsigned char[static_cast<size_t>(kLaneReadSize) * m_laneCount]),
           m_mayRecall(!Context.Memory.Empty()),
           m_leasesProve(IsLocalFileSystemOf(Context.FolderFd)),
           m_folderDevice(DeviceOf(Context.FolderFd)) {}
@@ -78,26 +77,43 @@ public:
             if (m_work.Stopping())
                 return;
             TakeChunks(std::chrono::milliseconds(0));
-            if (!TakeFiles() && m_busyLanes == 0)
+            if (!TakeFiles() && m_busyLanes == 0) {
+                m_work.HandOver(m_done);
                 return;
-            if (m_busyLanes > 0 && !Digest())
-                TakeChunks(kChunkWait);
+            }
+            if (m_busyLanes > 0 && !Digest()) {
+                m_work.HandOver(m_done);
+                if (!AwaitAsked())
+                    TakeChunks(kChunkWait);
+            }
         }
     }
 
 private:
-    // Claims files for idle lanes; false once no file will come any more.
+    // Claims files for idle lanes, as many at once as lanes are idle, handing over the digests
+    // done in the same turn at the lock; false once no file will come any more.
     bool TakeFiles() {
+        if (m_read.size() >= kRememberBatch) {
+            // With no file in the lanes: the memory's lock may be held a while (its table grows),
+            // and a file held in a lane meanwhile would hold back every result after it.
+            if (m_busyLanes > 0)
+                return true;
+            m_work.HandOver(m_done);
+            m_context.Memory.Remember(m_read);
+            m_read.clear();
+        }
         for (int lane = 0; lane < m_laneCount; ++lane) {
             while (!m_files[lane].busy) {
-                if (!m_claim) {
-                    ScanWork::Entry entry;
-                    const ScanWork::ClaimResult claim = m_work.Claim(m_busyLanes == 0, entry);
+                if (m_claimed.empty()) {
+                    if (!WorthClaiming())
+                        return true;
+                    const ScanWork::ClaimResult claim = m_work.Claim(
+                        m_busyLanes == 0, static_cast<size_t>(m_laneCount - m_busyLanes), m_done,
+                        m_claimed);
                     if (claim == ScanWork::ClaimResult::End)
                         return false;
                     if (claim == ScanWork::ClaimResult::NoneNow)
                         return true;
-                    m_claim = std::move(entry);
                 }
                 if (!Open(lane))
                     return true;
@@ -106,11 +122,30 @@ private:
         return true;
     }
 
+    // Whether the idle lanes claim files now. A lane whose file has been read whole from memory
+    // ends within a few runs of the lanes: while one does, the idle lanes wait until they are
+    // half of them, so that a worker of small files claims several at each turn at the lock, not
+    // one. A worker with a file from the device claims at once: the device must not wait for the
+    // next file to be queued.
+    bool WorthClaiming() const {
+        if (2 * m_busyLanes <= m_laneCount)
+            return true;
+        bool ending = false;
+        for (const LaneFile& file : m_files) {
+            if (!file.busy)
+                continue;
+            if (file.source == Source::Device || file.source == Source::Asked)
+                return m_busyLanes < m_laneCount;
+            ending = ending || !file.stream;
+        }
+        return !ending && m_busyLanes < m_laneCount;
+    }
+
     // Opens the claimed file; its digest comes from the run's memory, or the file goes into
     // Lane. False, the claim kept, when it must wait for a descriptor that one of the scan's own
     // files will free.
     bool Open(int Lane) {
-        const ScanWork::Entry& claim = *m_claim;
+        const ScanWork::Entry& claim = m_claimed.front();
         std::shared_ptr<ReadOnlyFile> stream;
         try {
             stream = std::make_shared<ReadOnlyFile>(m_context.FolderFd, claim.name,
@@ -118,23 +153,24 @@ private:
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             if (TooManyOpenFiles(error) && m_work.OpenFiles() > 0) {
+                m_work.HandOver(m_done);
                 if (m_busyLanes == 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 return false;
             }
             m_work.Failed(claim.index, error);
-            m_claim.reset();
+            m_claimed.pop_front();
             return true;
         }
         const size_t index = claim.index;
-        m_claim.reset();
+        m_claimed.pop_front();
         const struct stat& status = stream->StatusAtOpen();
         m_work.Sized(status.st_size);
         if (const std::optional<Md5Digest> digest =
                 m_mayRecall ? m_context.Memory.Recall(status) : std::nullopt) {
             m_work.Remembered();
             m_work.Digesting(status.st_size);
-            m_work.Digested(index, *digest);
+            m_done.push_back({index, *digest});
             return true;
         }
         m_work.FileOpened();
@@ -158,37 +194,59 @@ private:
     }
 
     unsigned char* LaneBuffer(int Lane) {
-        return m_buffers.get() + static_cast<size_t>(kLaneReadSize) * Lane;
+        return m_context.Buffers + static_cast<size_t>(kLaneReadSize) * Lane;
     }
 
-    // Reads the lane's next block from the page cache.
-    void ReadMore(int Lane) {
+    // Reads the lane's next block from the page cache; false when the device has not yet
+    // brought the bytes it was asked for. Wait: a plain read that waits for them.
+    bool ReadMore(int Lane, bool Wait = false) {
         LaneFile& file = m_files[Lane];
         unsigned char* buffer = LaneBuffer(Lane);
         int64_t got = 0;
         try {
-            got = file.source == Source::Cached
+            got = file.source == Source::Cached || Wait
                       ? file.stream->ReadDirect(buffer, kLaneReadSize)
                       : file.stream->ReadDirectFromPageCache(buffer, kLaneReadSize);
         } catch (...) {
             FailLane(Lane, std::current_exception());
-            return;
+            return true;
         }
         if (got == ReadOnlyFile::kCannotTell) {
             m_cannotTellByReading = true;
             file.source = AfterRefusedRead(file.stream->Handle(), file.total, file.status.st_size);
             if (file.source == Source::Cached)
-                ReadMore(Lane);
-            else
-                SendToDevice(Lane);
-            return;
+                return ReadMore(Lane);
+            SendToDevice(Lane);
+            return true;
         }
         if (got == ReadOnlyFile::kNotCached) {
+            if (file.source == Source::Asked)
+                return false;
+            file.source = AfterMissingBytes(file.status.st_size);
+            if (file.source == Source::Asked)
+                return false;
             SendToDevice(Lane);
-            return;
+            return true;
         }
-        m_work.ReadFromPageCache(got);
+        if (file.source == Source::Asked)
+            m_work.AwaitedFromDevice(got);
+        else
+            m_work.ReadFromPageCache(got);
         Feed(Lane, buffer, got);
+        return true;
+    }
+
+    // Waits for the bytes of the first file in listing order whose bytes the device was asked
+    // for; false when there is none.
+    bool AwaitAsked() {
+        int first = -1;
+        for (int lane = 0; lane < m_laneCount; ++lane) {
+            const LaneFile& file = m_files[lane];
+            if (file.busy && file.source == Source::Asked && m_lanes.Hungry(lane) &&
+                (first < 0 || file.index < m_files[first].index))
+                first = lane;
+        }
+        return first >= 0 && ReadMore(first, true);
     }
 
     void SendToDevice(int Lane) {
@@ -271,8 +329,7 @@ private:
             } else if (file.source == Source::Device) {
                 progressed = FeedFromDevice(lane) || progressed;
             } else {
-                ReadMore(lane);
-                progressed = true;
+                progressed = ReadMore(lane) || progressed;
             }
         }
         return progressed;
@@ -281,14 +338,9 @@ private:
     void FinishLane(int Lane) {
         LaneFile& file = m_files[Lane];
         const Md5Digest digest = m_lanes.Finish(Lane);
-        if (file.remember) {
+        if (file.remember)
             m_read.push_back(DigestMemory::Of(file.status, digest));
-            if (m_read.size() == kRememberBatch) {
-                m_context.Memory.Remember(m_read);
-                m_read.clear();
-            }
-        }
-        m_work.Digested(file.index, digest);
+        m_done.push_back({file.index, digest});
         EndLane(file);
     }
 
@@ -324,14 +376,15 @@ private:
     Md5Lanes m_lanes;
     const int m_laneCount;
     std::vector<LaneFile> m_files;
-    // Its pages are touched only as reads fill them: lanes that hold small files cost little.
-    std::unique_ptr<unsigned char[]> m_buffers;
     int m_busyLanes = 0;
     // The file system refuses reads of only what the page cache holds.
     bool m_cannotTellByReading = false;
     std::vector<DeviceChunk> m_arrived;
-    // Claimed and not opened yet: the descriptors ran out.
-    std::optional<ScanWork::Entry> m_claim;
+    // Claimed and not opened yet, in listing order: claimed together, or the descriptors ran
+    // out.
+    std::deque<ScanWork::Entry> m_claimed;
+    // Digested and not handed over yet: they go with the next claim, or before any wait.
+    std::vector<ScanWork::Done> m_done;
     const bool m_mayRecall;
     const bool m_leasesProve;
     const dev_t m_folderDevice;

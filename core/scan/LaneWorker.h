@@ -18,6 +18,7 @@ struct WorkerContext {
     const ScanPlan& Plan;
     int FolderFd;
     const std::string& Folder; // the folder's path, for what errors call its files
+    unsigned char* Buffers;    // kLaneReadSize bytes for each of its lanes
 };
 
 // One digest thread's work: it opens the files it claims in the folder and digests several side

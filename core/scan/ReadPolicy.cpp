@@ -56,6 +56,10 @@ Source FirstSource(const ScanPlan& Plan, bool CannotTellByReading, int Fd, int64
     return CannotTellByReading ? Source::Cached : Source::CachedPart;
 }
 
+Source AfterMissingBytes(int64_t Size) {
+    return Size <= kLaneReadSize ? Source::Asked : Source::Device;
+}
+
 Source AfterRefusedRead(int Fd, int64_t Offset, int64_t Size) {
     const std::optional<bool> cached = InPageCache(Fd, Offset, Size - Offset);
     return cached && *cached ? Source::Cached : Source::Device;

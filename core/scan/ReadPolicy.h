@@ -16,11 +16,18 @@
 //    file opened ahead of the device readers. Where the file system refuses such reads
 //    (AfterRefusedRead), the page cache is asked about every file, and what it holds is read
 //    plainly.
-// 3. What the page cache lacks goes to the device readers, in chunks of kDeviceChunk
-//    (ReaderMayTake): each takes the first file in listing order that no other reader reads and
-//    that has few chunks waiting to be digested, so one reader moves forward through one file
-//    after the other, and several share the first files.
-// 4. How many readers read at once: ReaderChoice. The first bytes are read with the most at
+// 3. What the page cache lacks of a file within one lane read, the worker waits for itself
+//    (AfterMissingBytes): the read that found it missing has asked the device for it already,
+//    and a device reader would only wait for that same read. The worker asks again at each turn
+//    of its lanes, and waits for it once nothing else is to be done.
+// 4. The rest of what the page cache lacks (larger files, and every file where such reads are
+//    refused) goes to the device readers, in chunks of kDeviceChunk (ReaderMayTake): each takes
+//    the first file in listing order that no other reader reads and that has few chunks waiting
+//    to be digested, so one reader moves forward through one file after the other, and several
+//    share the first files. A worker with a file from the device claims the next files as soon
+//    as a lane is free, so that the next file in listing order is queued before a reader needs
+//    it.
+// 5. How many readers read at once: ReaderChoice. The first bytes are read with the most at
 //    once; once enough wait for the device to tell, one and several are tried and the faster
 //    kept.
 
@@ -38,13 +45,17 @@ ScanPlan PlanScan(int FolderFd, StorageProbe& Storage);
 enum class Source {
     Cached,     // plain reads: the page cache holds the file, or its file system keeps files in
                 // memory
-    CachedPart, // reads of only what the page cache holds; the rest goes to the device readers
+    CachedPart, // reads of only what the page cache holds; the rest as AfterMissingBytes says
+    Asked,      // the device has been asked for the file: reads of what has come, then a wait
     Device,     // chunks from the device readers
 };
 
 // Where the first bytes of a file of Size bytes, open as Fd, come from. CannotTellByReading:
 // the folder's file system refused a read of only cached bytes.
 Source FirstSource(const ScanPlan& Plan, bool CannotTellByReading, int Fd, int64_t Size);
+// Where the rest of a file of Size bytes comes from once a read of only cached bytes found it
+// missing.
+Source AfterMissingBytes(int64_t Size);
 // After the file system refused a read of only cached bytes: where the bytes of the file open as
 // Fd from Offset to Size come from.
 Source AfterRefusedRead(int Fd, int64_t Offset, int64_t Size);

@@ -92,7 +92,7 @@ void ReaderChoice::EndTrial(int64_t Bytes, double Time) {
     case Stage::Trials:
         EndStartTrial(Bytes, Time);
         return;
-    case Stage::Kept:
+    case Stage::Settled:
         m_kept.bytes += Bytes;
         m_kept.time += Time;
         if (m_bytesSinceChoice >= kRetryBytes) {
@@ -102,7 +102,7 @@ void ReaderChoice::EndTrial(int64_t Bytes, double Time) {
         return;
     case Stage::Retry:
         // Against all the kept number moved since it was chosen, not against a moment of it.
-        m_stage = Stage::Kept;
+        m_stage = Stage::Settled;
         m_bytesSinceChoice = 0;
         if (Bytes * m_kept.time >= kClearGain * m_kept.bytes * Time) {
             m_kept = {};
@@ -130,7 +130,7 @@ void ReaderChoice::EndStartTrial(int64_t Bytes, double Time) {
                           first.bytes * other.time >= kDecisiveGain * other.bytes * first.time;
     if (m_trialsDone < kStartTrials && !(m_trialsDone == 2 && decisive))
         return;
-    m_stage = Stage::Kept;
+    m_stage = Stage::Settled;
     m_kept = {};
     m_bytesSinceChoice = 0;
     // The first number is tried next after an even number of trials.

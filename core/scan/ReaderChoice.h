@@ -42,7 +42,7 @@ private:
     enum class Stage {
         Untried, // too little known to wait for the device: the most read at once
         Trials,  // the trials at the start, m_trialsDone of them so far
-        Kept,    // the faster kept
+        Settled, // the faster one kept
         Retry,   // the other tried again
         Fixed,   // one number only
     };

@@ -2,6 +2,7 @@
 
 #include "core/scan/FolderLister.h"
 #include "core/scan/LaneWorker.h"
+#include "core/scan/ReadPolicy.h"
 
 #include <functional>
 
@@ -26,7 +27,10 @@ void GuardedThread(ScanWork& Work, const std::function<void()>& Body) {
 ScanPipeline::ScanPipeline(FolderLister& Lister, int FolderFd, const std::string& Folder,
                            const ScanPlan& Plan, DigestMemory& Memory)
     : m_work(kMostAhead),
-      m_device(Plan.FewestReaders, Plan.MostReaders, Plan.StartWithFewest, Plan.Workers) {
+      m_device(Plan.FewestReaders, Plan.MostReaders, Plan.StartWithFewest, Plan.Workers,
+               [this](std::exception_ptr Error) { m_work.Broken(std::move(Error)); }),
+      m_laneBuffers(new unsigned char[static_cast<size_t>(kLaneReadSize) * Plan.Workers *
+                                      Plan.LanesPerWorker]) {
     m_threads.emplace_back([this, &Lister, FolderFd] {
         GuardedThread(m_work, [&] {
             Lister.List(FolderFd, [this](const std::string& Name) {
@@ -36,17 +40,16 @@ ScanPipeline::ScanPipeline(FolderLister& Lister, int FolderFd, const std::string
             m_work.ListingEnded();
         });
     });
-    for (int worker = 0; worker < Plan.Workers; ++worker)
-        m_threads.emplace_back([this, worker, Plan, FolderFd, Folder, &Memory] {
+    for (int worker = 0; worker < Plan.Workers; ++worker) {
+        unsigned char* buffers =
+            m_laneBuffers.get() + static_cast<size_t>(kLaneReadSize) * Plan.LanesPerWorker * worker;
+        m_threads.emplace_back([this, worker, buffers, Plan, FolderFd, Folder, &Memory] {
             GuardedThread(m_work, [&] {
-                RunLaneWorker(
-                    {m_work, m_device, m_device.InboxOf(worker), Memory, Plan, FolderFd, Folder});
+                RunLaneWorker({m_work, m_device, m_device.InboxOf(worker), Memory, Plan, FolderFd,
+                               Folder, buffers});
             });
         });
-    if (!Plan.FilesAlwaysCached)
-        for (int reader = 0; reader < Plan.MostReaders; ++reader)
-            m_threads.emplace_back(
-                [this] { GuardedThread(m_work, [this] { m_device.RunReader(); }); });
+    }
 }
 
 ScanPipeline::~ScanPipeline() {
@@ -59,7 +62,7 @@ ScanPipeline::~ScanPipeline() {
 ScanReading ScanPipeline::Reading() const {
     ScanReading reading;
     reading.FromPageCache = m_work.BytesFromPageCache();
-    reading.FromDevice = m_device.BytesRead();
+    reading.FromDevice = m_device.BytesRead() + m_work.BytesAwaited();
     reading.Remembered = m_work.RememberedCount();
     reading.DeviceReaders = m_device.Readers();
     reading.ReaderChanges = m_device.ReaderChanges();

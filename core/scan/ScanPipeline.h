@@ -6,6 +6,7 @@
 #include "core/scan/ScanWork.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,7 +16,8 @@ class FolderLister;
 
 // Lists a folder and digests its files on worker threads, ahead of the thread that takes each
 // result in listing order; device readers read for the workers what the page cache does not
-// hold. The thread that takes the results never digests anything itself.
+// hold of larger files (ReadPolicy.h). The thread that takes the results never digests anything
+// itself.
 class ScanPipeline {
 public:
     // FolderFd: the folder, open; Folder: its path, for what errors call its files. Digests the
@@ -43,5 +45,8 @@ public:
 private:
     ScanWork m_work;
     DeviceReads m_device;
+    // The workers' read buffers, in one block that goes once every thread has ended: a block
+    // unmapped while threads of the process run costs each of their processors an interrupt.
+    std::unique_ptr<unsigned char[]> m_laneBuffers;
     std::vector<std::thread> m_threads;
 };

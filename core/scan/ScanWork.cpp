@@ -9,28 +9,100 @@ namespace {
 // kLongestBatchWait for the run, so that a long file's line still shows while it is read.
 constexpr size_t kBatch = 64;
 constexpr std::chrono::milliseconds kLongestBatchWait(20);
+// Names listed go to the workers this many at a time, unless a thread waits for one.
+constexpr size_t kListedBatch = 64;
+// The longest pause between two tries at the lock before a thread sleeps until it is free.
+constexpr int kMostPauses = 64;
+
+void PauseProcessor() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 } // namespace
+
+// Wakes, once it goes, the threads it was asked to wake. Declared before the lock, it goes once
+// the lock is released: a thread woken while it is held would find it taken, and might take the
+// processor of the thread that holds it.
+class ScanWork::Wakes {
+public:
+    explicit Wakes(ScanWork& Work) : m_work(Work) {}
+    ~Wakes() {
+        if (m_taker)
+            m_work.m_resultReady.notify_one();
+        if (m_workers)
+            m_work.m_workReady.notify_all();
+    }
+    Wakes(const Wakes&) = delete;
+    Wakes& operator=(const Wakes&) = delete;
+    void Taker() { m_taker = true; }
+    void Workers() { m_workers = true; }
+
+private:
+    ScanWork& m_work;
+    bool m_taker = false;
+    bool m_workers = false;
+};
 
 ScanWork::ScanWork(size_t Ahead) : m_ahead(Ahead) {}
 
+// Every side holds the lock for a microsecond or so, and a thread that finds it taken would
+// sleep at once, to be woken by a system call: it tries a few times first.
+std::unique_lock<std::mutex> ScanWork::Enter() const {
+    std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
+    for (int pauses = 1; pauses <= kMostPauses; pauses *= 2) {
+        if (lock.try_lock())
+            return lock;
+        for (int pause = 0; pause < pauses; ++pause)
+            PauseProcessor();
+    }
+    lock.lock();
+    return lock;
+}
+
 void ScanWork::Listed(const std::string& Name) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_pending.Push(Name);
-    ++m_listed;
-    m_listedCount.store(m_listed, std::memory_order_relaxed);
-    m_resultReady.notify_one();
-    m_workReady.notify_one();
+    if (m_listedBatchSize == m_listedBatch.size())
+        m_listedBatch.emplace_back();
+    m_listedBatch[m_listedBatchSize++] = Name;
+    m_listedCount.store(m_listedCount.load(std::memory_order_relaxed) + 1,
+                        std::memory_order_release);
+    if (m_listedBatchSize == kListedBatch || m_namesWanted.load(std::memory_order_relaxed))
+        FlushListed();
+}
+
+void ScanWork::FlushListed() {
+    if (m_listedBatchSize == 0)
+        return;
+    Wakes wakes(*this);
+    std::unique_lock<std::mutex> lock = Enter();
+    const bool takerWaits = m_consumed == m_listed;
+    for (size_t i = 0; i < m_listedBatchSize; ++i)
+        m_pending.Push(m_listedBatch[i]);
+    m_listed += m_listedBatchSize;
+    m_listedBatchSize = 0;
+    m_namesWanted.store(false, std::memory_order_relaxed);
+    if (takerWaits)
+        wakes.Taker();
+    if (m_idleWorkers > 0)
+        wakes.Workers();
 }
 
 void ScanWork::ListingEnded() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    FlushListed();
+    Wakes wakes(*this);
+    std::unique_lock<std::mutex> lock = Enter();
     m_listingEnded = true;
-    m_resultReady.notify_one();
-    m_workReady.notify_all();
+    wakes.Taker();
+    wakes.Workers();
 }
 
-ScanWork::ClaimResult ScanWork::Claim(bool Wait, Entry& Claimed) {
-    std::unique_lock<std::mutex> lock(m_mutex);
+ScanWork::ClaimResult ScanWork::Claim(bool Wait, size_t Most, std::vector<Done>& Finished,
+                                      std::deque<Entry>& Claimed) {
+    Wakes wakes(*this);
+    std::unique_lock<std::mutex> lock = Enter();
+    PublishAll(Finished, wakes);
     const auto claimable = [this] {
         return m_nextToClaim < m_listed && m_nextToClaim < m_consumed + m_ahead;
     };
@@ -40,7 +112,11 @@ ScanWork::ClaimResult ScanWork::Claim(bool Wait, Entry& Claimed) {
     };
     if (Wait) {
         ++m_idleWorkers;
-        m_workReady.wait(lock, [&] { return claimable() || over(); });
+        while (!claimable() && !over()) {
+            if (m_nextToClaim == m_listed)
+                m_namesWanted.store(true, std::memory_order_relaxed);
+            m_workReady.wait(lock);
+        }
         --m_idleWorkers;
     }
     if (over())
@@ -48,10 +124,14 @@ ScanWork::ClaimResult ScanWork::Claim(bool Wait, Entry& Claimed) {
     // A worker that still has files in its lanes leaves new ones to a worker that has none.
     if (!claimable() || (!Wait && m_idleWorkers > 0))
         return ClaimResult::NoneNow;
-    Claimed.index = m_nextToClaim++;
-    if (Claimed.index == m_consumed + m_results.size())
-        Stage();
-    Claimed.name = ResultOf(Claimed.index).name;
+    for (size_t taken = 0; taken < Most && claimable() && !over(); ++taken) {
+        Entry entry;
+        entry.index = m_nextToClaim++;
+        if (entry.index == m_consumed + m_results.size())
+            Stage();
+        entry.name = ResultOf(entry.index).name;
+        Claimed.push_back(std::move(entry));
+    }
     return ClaimResult::Claimed;
 }
 
@@ -60,57 +140,60 @@ void ScanWork::Stage() {
     m_results.back().name = m_pending.Pop();
 }
 
-void ScanWork::Publish(size_t Index, Result Value) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+void ScanWork::Publish(size_t Index, Md5Digest Digest, std::exception_ptr Error, Wakes& Wake) {
     Result& result = ResultOf(Index);
     result.ready = true;
-    result.digest = Value.digest;
-    result.error = std::move(Value.error);
+    result.digest = Digest;
+    result.error = std::move(Error);
     while (m_readyRun < m_results.size() && m_results[m_readyRun].ready)
         ++m_readyRun;
     if (m_wantedRun != 0 && m_readyRun >= m_wantedRun)
-        m_resultReady.notify_one();
+        Wake.Taker();
 }
 
-void ScanWork::Digested(size_t Index, const Md5Digest& Digest) {
-    m_digested.fetch_add(1, std::memory_order_release);
-    Publish(Index, {{}, true, Digest, nullptr});
+void ScanWork::PublishAll(std::vector<Done>& Finished, Wakes& Wake) {
+    if (Finished.empty())
+        return;
+    m_digested.fetch_add(Finished.size(), std::memory_order_release);
+    for (const Done& done : Finished)
+        Publish(done.index, done.digest, nullptr, Wake);
+    Finished.clear();
+}
+
+void ScanWork::HandOver(std::vector<Done>& Finished) {
+    if (Finished.empty())
+        return;
+    Wakes wakes(*this);
+    std::unique_lock<std::mutex> lock = Enter();
+    PublishAll(Finished, wakes);
 }
 
 void ScanWork::Failed(size_t Index, std::exception_ptr Error) {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_firstFailure = std::min(m_firstFailure, Index);
-    }
-    Publish(Index, {{}, true, {}, std::move(Error)});
+    Wakes wakes(*this);
+    std::unique_lock<std::mutex> lock = Enter();
+    m_firstFailure = std::min(m_firstFailure, Index);
+    Publish(Index, {}, std::move(Error), wakes);
 }
 
+// Twice a file from every worker: counted beside the lock, not under it.
 void ScanWork::FileOpened() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    ++m_openFiles;
-    if (m_openFiles > m_peakOpenFiles)
-        m_peakOpenFiles = m_openFiles;
-}
-
-void ScanWork::FileClosed() {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    --m_openFiles;
-}
-
-int ScanWork::OpenFiles() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_openFiles;
+    const int open = m_openFiles.fetch_add(1, std::memory_order_relaxed) + 1;
+    int peak = m_peakOpenFiles.load(std::memory_order_relaxed);
+    while (open > peak &&
+           !m_peakOpenFiles.compare_exchange_weak(peak, open, std::memory_order_relaxed)) {
+    }
 }
 
 void ScanWork::Broken(std::exception_ptr Error) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock = Enter();
     if (!m_broken)
         m_broken = std::move(Error);
+    m_anyBroken.store(true, std::memory_order_relaxed);
     m_resultReady.notify_one();
 }
 
 void ScanWork::ThreadEnded() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock = Enter();
     ++m_threadsEnded;
     m_resultReady.notify_one();
 }
@@ -121,45 +204,85 @@ void ScanWork::WaitUntil(std::unique_lock<std::mutex>& Lock, const std::function
         std::rethrow_exception(m_broken);
 }
 
+void ScanWork::TakeReadyRun(Wakes& Wake) {
+    if (m_readyRun == 0)
+        return;
+    const size_t roomBefore = Room();
+    for (; m_readyRun > 0; --m_readyRun) {
+        m_taken.push_back(std::move(m_results.front()));
+        m_results.pop_front();
+        ++m_consumed;
+    }
+    // Idle workers wait for room ahead of this thread. They are woken once a good share of it
+    // is free, or when every entry claimed has been taken: woken for each result, all of them
+    // would queue at the lock for one entry at a time.
+    const size_t enough = std::max<size_t>(1, m_ahead / 8);
+    if (m_idleWorkers > 0 &&
+        ((roomBefore < enough && Room() >= enough) || m_consumed == m_nextToClaim))
+        Wake.Workers();
+}
+
 bool ScanWork::NextName(std::string& Name) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    WaitUntil(lock, [this] { return m_consumed < m_listed || m_listingEnded; });
-    if (m_consumed == m_listed)
-        return false;
-    if (m_results.empty())
-        Stage();
-    Name = m_results.front().name;
+    if (m_taken.empty()) {
+        Wakes wakes(*this);
+        std::unique_lock<std::mutex> lock = Enter();
+        if (m_consumed == m_listed)
+            m_namesWanted.store(true, std::memory_order_relaxed);
+        WaitUntil(lock, [this] { return m_consumed < m_listed || m_listingEnded; });
+        if (m_consumed == m_listed)
+            return false;
+        TakeReadyRun(wakes);
+        if (m_taken.empty()) {
+            if (m_results.empty())
+                Stage();
+            Name = m_results.front().name;
+            m_currentTaken = false;
+            return true;
+        }
+    }
+    Name = m_taken.front().name;
+    m_currentTaken = true;
     return true;
 }
 
-Md5Digest ScanWork::DigestOfCurrent(const std::function<void()>& WhileWaiting) {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_readyRun == 0) {
-        m_wantedRun = std::min(kBatch, m_listed - m_consumed);
-        const auto giveUp = std::chrono::steady_clock::now() + kLongestBatchWait;
-        // Only a whole run wakes this thread: it looks by itself whether its time is up.
-        while (m_readyRun < m_wantedRun && !m_broken) {
-            if (m_readyRun == 0) {
-                if (m_resultReady.wait_for(lock, kLongestBatchWait) == std::cv_status::timeout &&
-                    m_readyRun == 0) {
-                    lock.unlock();
-                    WhileWaiting();
-                    lock.lock();
-                }
-            } else if (m_resultReady.wait_until(lock, giveUp) == std::cv_status::timeout) {
-                break;
+void ScanWork::WaitForRun(std::unique_lock<std::mutex>& Lock,
+                          const std::function<void()>& WhileWaiting) {
+    if (m_readyRun != 0)
+        return;
+    m_wantedRun = std::min(kBatch, m_listed - m_consumed);
+    const auto giveUp = std::chrono::steady_clock::now() + kLongestBatchWait;
+    // Only a whole run wakes this thread: it looks by itself whether its time is up.
+    while (m_readyRun < m_wantedRun && !m_broken) {
+        if (m_readyRun == 0) {
+            if (m_resultReady.wait_for(Lock, kLongestBatchWait) == std::cv_status::timeout &&
+                m_readyRun == 0) {
+                Lock.unlock();
+                WhileWaiting();
+                Lock.lock();
             }
+        } else if (m_resultReady.wait_until(Lock, giveUp) == std::cv_status::timeout) {
+            break;
         }
-        m_wantedRun = 0;
     }
-    if (m_broken)
+    m_wantedRun = 0;
+}
+
+Md5Digest ScanWork::DigestOfCurrent(const std::function<void()>& WhileWaiting) {
+    if (!m_currentTaken) {
+        Wakes wakes(*this);
+        std::unique_lock<std::mutex> lock = Enter();
+        WaitForRun(lock, WhileWaiting);
+        if (m_broken)
+            std::rethrow_exception(m_broken);
+        TakeReadyRun(wakes);
+    }
+    if (m_anyBroken.load(std::memory_order_relaxed)) {
+        std::unique_lock<std::mutex> lock = Enter();
         std::rethrow_exception(m_broken);
-    const Result result = std::move(m_results.front());
-    m_results.pop_front();
-    --m_readyRun;
-    ++m_consumed;
-    if (m_idleWorkers > 0)
-        m_workReady.notify_all();
+    }
+    const Result result = std::move(m_taken.front());
+    m_taken.pop_front();
+    m_currentTaken = false;
     if (result.error)
         std::rethrow_exception(result.error);
     return result.digest;
@@ -167,7 +290,7 @@ Md5Digest ScanWork::DigestOfCurrent(const std::function<void()>& WhileWaiting) {
 
 void ScanWork::StopAndWaitForThreads(int Threads) {
     m_stopping.store(true, std::memory_order_relaxed);
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock = Enter();
     m_workReady.notify_all();
     m_resultReady.wait(lock, [&] { return m_threadsEnded == Threads; });
 }
@@ -181,9 +304,4 @@ ScanCounts ScanWork::Counts() const {
     counts.OpenedBytes = m_openedBytes.load(std::memory_order_acquire);
     counts.Listed = m_listedCount.load(std::memory_order_acquire);
     return counts;
-}
-
-int ScanWork::PeakOpenFiles() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_peakOpenFiles;
 }

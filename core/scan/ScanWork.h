@@ -12,14 +12,18 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // What the listing thread, the digest workers and the thread that takes the results share. The
 // results are taken in listing order; the workers may run ahead of it by at most Ahead files.
+// Each side meets the others at the one lock for a run of names or results at a time: at a
+// million small files, a turn at the lock for each file and side is what sets the pace.
 class ScanWork {
 public:
     explicit ScanWork(size_t Ahead);
 
-    // The listing thread.
+    // The listing thread. Names reach the workers a batch at a time, or at once when a thread
+    // waits for one.
     void Listed(const std::string& Name);
     void ListingEnded();
 
@@ -29,16 +33,24 @@ public:
         size_t index = 0; // in listing order
         std::string name;
     };
-    // The next entry to digest, into Claimed. With Wait false, NoneNow when nothing may be claimed
-    // at once, or when an idle worker should take it; with Wait true, blocks until an entry can
-    // be claimed or none will come any more.
-    ClaimResult Claim(bool Wait, Entry& Claimed);
-    void Digested(size_t Index, const Md5Digest& Digest);
+    struct Done {
+        size_t index;
+        Md5Digest digest;
+    };
+    // Hands Finished over (emptied), then claims up to Most entries, appended to Claimed in
+    // listing order. With Wait false, NoneNow when nothing may be claimed at once, or when an
+    // idle worker should take it; with Wait true, blocks until an entry can be claimed or none
+    // will come any more.
+    ClaimResult Claim(bool Wait, size_t Most, std::vector<Done>& Finished,
+                      std::deque<Entry>& Claimed);
+    // Hands Finished over (emptied). A worker does so before it waits for anything: the thread
+    // that takes the results may be waiting for one of them.
+    void HandOver(std::vector<Done>& Finished);
     void Failed(size_t Index, std::exception_ptr Error);
     void FileOpened();
-    void FileClosed();
+    void FileClosed() { m_openFiles.fetch_sub(1, std::memory_order_relaxed); }
     // Files the workers hold open now.
-    int OpenFiles() const;
+    int OpenFiles() const { return m_openFiles.load(std::memory_order_relaxed); }
     // A file was opened with Bytes at the time.
     void Sized(int64_t Bytes) {
         m_opened.fetch_add(1, std::memory_order_relaxed);
@@ -51,6 +63,10 @@ public:
         m_bytesFromPageCache.fetch_add(Bytes, std::memory_order_relaxed);
     }
     void Remembered() { m_remembered.fetch_add(1, std::memory_order_relaxed); }
+    // Bytes a worker waited for from the device.
+    void AwaitedFromDevice(int64_t Bytes) {
+        m_bytesAwaited.fetch_add(Bytes, std::memory_order_relaxed);
+    }
 
     // Any thread.
     bool Stopping() const { return m_stopping.load(std::memory_order_relaxed); }
@@ -65,11 +81,12 @@ public:
     void StopAndWaitForThreads(int Threads);
     size_t ListedCount() const { return m_listedCount.load(std::memory_order_relaxed); }
     ScanCounts Counts() const;
-    int PeakOpenFiles() const;
+    int PeakOpenFiles() const { return m_peakOpenFiles.load(std::memory_order_relaxed); }
     int64_t BytesFromPageCache() const {
         return m_bytesFromPageCache.load(std::memory_order_relaxed);
     }
     size_t RememberedCount() const { return m_remembered.load(std::memory_order_relaxed); }
+    int64_t BytesAwaited() const { return m_bytesAwaited.load(std::memory_order_relaxed); }
 
 private:
     struct Result {
@@ -79,12 +96,25 @@ private:
         std::exception_ptr error;
     };
 
+    class Wakes;
+
+    // The lock, taken.
+    std::unique_lock<std::mutex> Enter() const;
     // Waits until Ready, raising what broke a thread meanwhile.
     void WaitUntil(std::unique_lock<std::mutex>& Lock, const std::function<bool()>& Ready);
+    // Waits for a run of results from the first not taken, or until its time is up.
+    void WaitForRun(std::unique_lock<std::mutex>& Lock, const std::function<void()>& WhileWaiting);
     Result& ResultOf(size_t Index) { return m_results[Index - m_consumed]; }
     // The next listed entry gets its place among the results.
     void Stage();
-    void Publish(size_t Index, Result Value);
+    void Publish(size_t Index, Md5Digest Digest, std::exception_ptr Error, Wakes& Wake);
+    void PublishAll(std::vector<Done>& Finished, Wakes& Wake);
+    // The names listed so far go where the workers claim them.
+    void FlushListed();
+    // The ready results from the first not taken on go to the taking thread's own run, and the
+    // workers get their room.
+    void TakeReadyRun(Wakes& Wake);
+    size_t Room() const { return m_consumed + m_ahead - m_nextToClaim; }
 
     const size_t m_ahead;
 
@@ -104,11 +134,22 @@ private:
     size_t m_readyRun = 0;  // results ready one after the other from entry m_consumed on
     size_t m_wantedRun = 0; // how many the taking thread waits for; 0 when it does not wait
     int m_idleWorkers = 0;
-    int m_openFiles = 0;
-    int m_peakOpenFiles = 0;
     int m_threadsEnded = 0;
     std::exception_ptr m_broken;
+    std::atomic<bool> m_anyBroken{false};
     std::atomic<bool> m_stopping{false};
+    // A thread waits for a name that the listing thread may still hold.
+    std::atomic<bool> m_namesWanted{false};
+
+    // The listing thread's own: names listed, not yet handed over.
+    std::vector<std::string> m_listedBatch;
+    size_t m_listedBatchSize = 0;
+
+    // The taking thread's own: results taken from the shared ones, not given yet. The entry
+    // NextName gave last is the first of them when m_currentTaken.
+    std::deque<Result> m_taken;
+    bool m_currentTaken = false;
+
     std::atomic<size_t> m_listedCount{0};
     std::atomic<size_t> m_digested{0};
     std::atomic<size_t> m_opened{0};
@@ -116,4 +157,7 @@ private:
     std::atomic<int64_t> m_digestedBytes{0};
     std::atomic<int64_t> m_bytesFromPageCache{0};
     std::atomic<size_t> m_remembered{0};
+    std::atomic<int64_t> m_bytesAwaited{0};
+    std::atomic<int> m_openFiles{0};
+    std::atomic<int> m_peakOpenFiles{0};
 };
