@@ -6,10 +6,10 @@
 #include "core/scan/ScanObserver.h"
 #include "core/scan/ScanPipeline.h"
 #include "platform/FolderPath.h"
+#include "platform/UniqueFd.h"
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -20,25 +20,6 @@ namespace {
 
 // How often the observer hears how far the scan has come while files are read.
 constexpr std::chrono::milliseconds kProgressInterval(50);
-
-class FolderDescriptor {
-public:
-    explicit FolderDescriptor(const std::string& Path)
-        : m_fd(open(FolderOrRoot(Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
-          m_error(m_fd < 0 ? errno : 0) {}
-    ~FolderDescriptor() {
-        if (m_fd >= 0)
-            close(m_fd);
-    }
-    FolderDescriptor(const FolderDescriptor&) = delete;
-    FolderDescriptor& operator=(const FolderDescriptor&) = delete;
-    int Fd() const { return m_fd; }
-    int Error() const { return m_error; }
-
-private:
-    int m_fd;
-    int m_error;
-};
 
 // A scan of a million files makes and frees blocks of tens of MB (a result's digests, the
 // groups, the run's memory growing). By default the C library serves every block smaller than
@@ -65,16 +46,16 @@ ScanResult FolderScan::Run(const std::string& Folder, ScanObserver& Observer) {
     ReturnLargeBlocksWhenFreed();
     ScanResult result;
     result.Folder = Folder;
-    const FolderDescriptor folder(Folder);
-    if (folder.Fd() < 0) {
-        result.Identity = {folder.Error(), {}};
+    const UniqueFd folder(open(FolderOrRoot(Folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.IsOpen()) {
+        result.Identity = {errno, {}};
         return result;
     }
-    result.Identity = IdentityOf(folder.Fd());
+    result.Identity = IdentityOf(folder.Get());
     try {
         // A file an interrupted removal set aside is not listed until it is back.
-        result.Recovered = RecoverLeftovers(folder.Fd());
-        ScanPipeline pipeline(m_lister, folder.Fd(), Folder, PlanScan(folder.Fd(), m_storage),
+        result.Recovered = RecoverLeftovers(folder.Get());
+        ScanPipeline pipeline(m_lister, folder.Get(), Folder, PlanScan(folder.Get(), m_storage),
                               m_memory);
         auto lastTold = std::chrono::steady_clock::now() - kProgressInterval;
         const auto tellProgress = [&] {
