@@ -134,9 +134,9 @@ int64_t ReadOnlyFile::ReadAt(void* Buffer, int64_t Count, int64_t Offset) const 
     return got;
 }
 
-int64_t ReadOnlyFile::ReadDirectFromPageCache(void* Buffer, int64_t Count) {
+ReadOnlyFile::CacheRead ReadOnlyFile::ReadDirectFromPageCache(void* Buffer, int64_t Count) {
     if (Count <= 0)
-        return 0;
+        return {};
     iovec part{Buffer, static_cast<size_t>(Count)};
     ssize_t got;
     do {
@@ -144,14 +144,14 @@ int64_t ReadOnlyFile::ReadDirectFromPageCache(void* Buffer, int64_t Count) {
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         if (errno == EAGAIN)
-            return kNotCached;
+            return {CacheRead::Found::NotCached};
         if (errno == EOPNOTSUPP)
-            return kCannotTell;
+            return {CacheRead::Found::CannotTell};
         throw FileReadError(m_path, errno);
     }
     CheckLeaseAfterRead();
     m_position += got;
-    return got;
+    return {CacheRead::Found::Bytes, got};
 }
 
 int64_t ReadOnlyFile::ReadDirect(void* Buffer, int64_t Count) {

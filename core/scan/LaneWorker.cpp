@@ -165,16 +165,18 @@ private:
     void ReadMore(int Lane) {
         LaneFile& file = m_files[Lane];
         unsigned char* buffer = LaneBuffer(Lane);
-        int64_t got = 0;
+        using Found = ReadOnlyFile::CacheRead::Found;
+        ReadOnlyFile::CacheRead got;
         try {
-            got = file.source == Source::Cached
-                      ? file.stream->ReadDirect(buffer, kLaneReadSize)
-                      : file.stream->ReadDirectFromPageCache(buffer, kLaneReadSize);
+            if (file.source == Source::Cached)
+                got.Bytes = file.stream->ReadDirect(buffer, kLaneReadSize);
+            else
+                got = file.stream->ReadDirectFromPageCache(buffer, kLaneReadSize);
         } catch (...) {
             FailLane(Lane, std::current_exception());
             return;
         }
-        if (got == ReadOnlyFile::kCannotTell) {
+        if (got.What == Found::CannotTell) {
             m_cannotTellByReading = true;
             file.source = AfterRefusedRead(file.stream->Handle(), file.total, file.status.st_size);
             if (file.source == Source::Cached)
@@ -183,12 +185,12 @@ private:
                 SendToDevice(Lane);
             return;
         }
-        if (got == ReadOnlyFile::kNotCached) {
+        if (got.What == Found::NotCached) {
             SendToDevice(Lane);
             return;
         }
-        m_work.ReadFromPageCache(got);
-        Feed(Lane, buffer, got);
+        m_work.ReadFromPageCache(got.Bytes);
+        Feed(Lane, buffer, got.Bytes);
     }
 
     void SendToDevice(int Lane) {
