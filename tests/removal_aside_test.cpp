@@ -193,7 +193,7 @@ TEST(RemovalAside, AFolderSetAsideInPlaceOfTheCopyGoesBack) {
 // move refuses it.
 struct NoWayBack : HookedFolder {
     using HookedFolder::HookedFolder;
-    PutBackResult PutBack(const std::string&) override { return {EROFS, {}}; }
+    PutBackResult PutBack(const std::string&) override { return {{EROFS}, {}}; }
 };
 
 TEST(RemovalAside, ACopyLeftAsideIsNeverReplacedByTheNextOneOfItsName) {
@@ -206,7 +206,7 @@ TEST(RemovalAside, ACopyLeftAsideIsNeverReplacedByTheNextOneOfItsName) {
     DuplicateRemover remover(hooked);
     const RemovalOutcome first = remover.Attempt("B", "A");
     EXPECT_TRUE(first.StaysAside);
-    EXPECT_EQ(first.AsideError, EROFS);
+    EXPECT_EQ(first.AsideError, SystemError{EROFS});
     // A new B, equal to the kept file again: nothing may take the place of the one left aside.
     folder.Write("B", "sama");
     EXPECT_EQ(remover.Attempt("B", "A"), (RemovalOutcome{RemovalResult::MoveFailed, EEXIST}));
@@ -417,7 +417,7 @@ TEST_P(Recovery, TheScanPutsBackWhatAnInterruptedPassLeftAndListsIt) {
     bool leftAlone = false;
     std::vector<std::string> inside;
     for (const RecoveredFile& file : result.Recovered) {
-        EXPECT_EQ(file.Error, 0) << file.Was;
+        EXPECT_EQ(file.Error, SystemError{}) << file.Was;
         if (file.LeftAlone) {
             leftAlone = true;
             inside.insert(inside.end(), file.Inside.begin(), file.Inside.end());
@@ -546,7 +546,7 @@ TEST(RecoveryAcrossMachines, WhatCannotGoBackStaysAndSaysWhy) {
     const std::vector<RecoveredFile> recovered = Scan(path).Recovered;
     ASSERT_EQ(recovered.size(), 1u);
     EXPECT_EQ(recovered[0].Was, aside + "/B");
-    EXPECT_EQ(recovered[0].Error, EROFS);
+    EXPECT_EQ(recovered[0].Error, SystemError{EROFS});
     EXPECT_EQ(ReadWholeFile(backing + "/" + aside + "/B"), "unique");
 }
 

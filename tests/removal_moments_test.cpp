@@ -238,7 +238,7 @@ TEST(AttemptWithoutLease, KeptFileEditedThroughAMappingAfterTheSecondComparisonI
 TEST(AttemptMove, FailureIsReportedWithItsReasonAndNothingMoves) {
     struct Refusing : RemovalFolder {
         using RemovalFolder::RemovalFolder;
-        int MoveAside(const std::string&) override { return EACCES; }
+        SystemError MoveAside(const std::string&) override { return {EACCES}; }
     };
     TempFolder folder;
     SameAB(folder);
@@ -251,7 +251,7 @@ TEST(AttemptMove, FailureIsReportedWithItsReasonAndNothingMoves) {
 TEST(AttemptMove, UnlinkRefusedPutsTheCopyBack) {
     struct Refusing : HookedFolder {
         using HookedFolder::HookedFolder;
-        int RemoveAside(const std::string&) override { return EBUSY; }
+        SystemError RemoveAside(const std::string&) override { return {EBUSY}; }
     };
     TempFolder folder;
     SameAB(folder);

@@ -314,7 +314,7 @@ TEST(FolderScan, ResultHoldsNamesDigestsGroupsAndTheFolderListed) {
     EXPECT_EQ(MembersOf(result.Groups.GroupOf(2)), (std::vector<int>{0, 2}));
     struct stat status {};
     ASSERT_EQ(stat(folder.Path().c_str(), &status), 0);
-    EXPECT_EQ(result.Identity.Error, 0);
+    EXPECT_EQ(result.Identity.Error, SystemError{});
     EXPECT_EQ(result.Identity.Folder.Inode, status.st_ino);
     ASSERT_EQ(listing.ListedFolders.size(), 1u);
     EXPECT_EQ(listing.ListedFolders[0].Inode, status.st_ino);
@@ -380,7 +380,7 @@ TEST(FolderScan, FolderThatCannotBeOpenedListsNothing) {
     const ScanResult result = FolderScan(listing, storage).Run(folder / "gone", observer);
     EXPECT_TRUE(result.Complete());
     EXPECT_TRUE(result.Names.empty());
-    EXPECT_EQ(result.Identity.Error, ENOENT);
+    EXPECT_EQ(result.Identity.Error, SystemError{ENOENT});
     EXPECT_TRUE(listing.ListedFolders.empty());
 }
 

@@ -38,12 +38,13 @@ TEST(ErrorTexts, FileErrorsNameTheFullPathAndTheFrenchReason) {
 
 TEST(ErrorTexts, FolderChangesSayNothingWasRemoved) {
     using Why = FolderChangedError::Why;
-    EXPECT_EQ(FolderChangedText(FolderChangedError(Why::Gone, "/photos", ENOENT)),
+    EXPECT_EQ(FolderChangedText(FolderChangedError(Why::Gone, "/photos", SystemError{ENOENT})),
               "Le dossier \"/photos\" n'existe plus : il a été supprimé, renommé ou déplacé "
               "depuis l'analyse. Aucun fichier n'a été supprimé");
-    EXPECT_EQ(FolderChangedText(FolderChangedError(Why::Unreadable, "/photos", EACCES)),
-              "Impossible d'ouvrir le dossier \"/photos\". Accès refusé. Aucun fichier n'a été "
-              "supprimé");
+    EXPECT_EQ(
+        FolderChangedText(FolderChangedError(Why::Unreadable, "/photos", SystemError{EACCES})),
+        "Impossible d'ouvrir le dossier \"/photos\". Accès refusé. Aucun fichier n'a été "
+        "supprimé");
     EXPECT_EQ(FolderChangedText(FolderChangedError(Why::Replaced, "")),
               "Le dossier \"/\" n'est plus celui qui a été analysé : il a été remplacé depuis "
               "l'analyse. Aucun fichier n'a été supprimé, relancez l'analyse");
@@ -70,14 +71,14 @@ TEST(RemovalTexts, WhereACopyStaysAndWhy) {
         {{RemovalResult::ChangedDuringCheck, 0, "B (conservé 3)"},
          "Conservé : B (modifié pendant la vérification), renommé B (conservé 3) car son nom a "
          "été repris entre-temps"},
-        {changed.LeftAside(".vostrane-en-cours-0f/B", EPERM),
+        {changed.LeftAside(".vostrane-en-cours-0f/B", SystemError{EPERM}),
          "Conservé : B (modifié pendant la vérification), resté dans .vostrane-en-cours-0f/B : "
          "ce système de fichiers ne permet pas de le remettre dans le dossier sans risque "
          "d'écraser un autre fichier"},
-        {changed.LeftAside(".vostrane-en-cours-0f/B", ENOSPC),
+        {changed.LeftAside(".vostrane-en-cours-0f/B", SystemError{ENOSPC}),
          "Conservé : B (modifié pendant la vérification), resté dans .vostrane-en-cours-0f/B : "
          "Espace insuffisant sur le disque"},
-        {changed.LeftAside(".vostrane-en-cours-0f/B", ENOENT),
+        {changed.LeftAside(".vostrane-en-cours-0f/B", SystemError{ENOENT}),
          "Conservé : B (modifié pendant la vérification), qui n'est plus dans "
          ".vostrane-en-cours-0f/B où il avait été mis de côté (une autre analyse a pu le "
          "remettre dans le dossier)"},
@@ -97,14 +98,14 @@ TEST(RemovalTexts, WhatARecoveryDidNamesTheFilesTheFirstFewAndHowManyMore) {
     std::vector<RecoveredFile> many;
     for (int i = 1; i <= 7; ++i)
         many.push_back({".vostrane-en-cours-0f/f" + std::to_string(i), "f" + std::to_string(i), 0});
-    many.push_back({".vostrane-en-cours-0f/g", "", EPERM});
+    many.push_back({".vostrane-en-cours-0f/g", "", SystemError{EPERM}});
     using File = RecoveredFile;
     const File heldWithB = File::SubfolderLeftAlone(".vostrane-en-cours-0f", {"B"});
     const File heldWithCD = File::SubfolderLeftAlone(".vostrane-en-cours-1e", {"C", "D"});
     const File heldEmpty = File::SubfolderLeftAlone(".vostrane-en-cours-2d", {});
     const File heldEmptyToo = File::SubfolderLeftAlone(".vostrane-en-cours-3c", {});
     const File earlierAtWork = File::EarlierFileLeftAlone(".vostrane-doublon-vérifié-42-1-0F");
-    const File unopened = File::SubfolderOutOfReach(".vostrane-en-cours-4b", EACCES);
+    const File unopened = File::SubfolderOutOfReach(".vostrane-en-cours-4b", SystemError{EACCES});
     const struct Case {
         std::vector<RecoveredFile> files;
         const char* text;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SystemError.h"
+
 #include <string>
 #include <utility>
 
@@ -32,7 +34,7 @@ struct RemovalOutcome {
     bool StaysAside = false;
     // Why a copy stays aside: how putting it back failed. ENOENT: it is no longer where it was
     // set aside (another pass's recovery may have put it back).
-    int AsideError = 0;
+    SystemError AsideError{};
     std::string LinkName{}; // for TargetOfLink
 
     // The copy stays for the sake of the listed symbolic link Link, which leads to it.
@@ -43,7 +45,7 @@ struct RemovalOutcome {
     }
     // This outcome, for a copy left in the pass's subfolder at Place, as seen from the folder,
     // since putting it back failed with Error.
-    RemovalOutcome LeftAside(std::string Place, int Error) const {
+    RemovalOutcome LeftAside(std::string Place, SystemError Error) const {
         RemovalOutcome outcome = *this;
         outcome.StaysAs = std::move(Place);
         outcome.StaysAside = true;

@@ -24,7 +24,7 @@ class FolderDescriptor {
 public:
     explicit FolderDescriptor(const std::string& Path)
         : m_fd(open(FolderOrRoot(Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
-          m_error(m_fd < 0 ? errno : 0) {}
+          m_error(m_fd < 0 ? SystemError::Last() : SystemError{}) {}
     ~FolderDescriptor() {
         if (m_fd >= 0)
             close(m_fd);
@@ -32,11 +32,11 @@ public:
     FolderDescriptor(const FolderDescriptor&) = delete;
     FolderDescriptor& operator=(const FolderDescriptor&) = delete;
     int Fd() const { return m_fd; }
-    int Error() const { return m_error; }
+    SystemError Error() const { return m_error; }
 
 private:
     int m_fd;
-    int m_error;
+    SystemError m_error;
 };
 
 // A scan of a million files makes and frees blocks of tens of MB (a result's digests, the

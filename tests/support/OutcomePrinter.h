@@ -41,8 +41,8 @@ inline void PrintTo(const RemovalOutcome& Outcome, std::ostream* Out) {
     *Out << "{" << ResultName(Outcome.Result) << ", error " << Outcome.ErrorCode;
     if (!Outcome.StaysAs.empty())
         *Out << (Outcome.StaysAside ? ", aside as \"" : ", stays as \"") << Outcome.StaysAs << '"';
-    if (Outcome.AsideError != 0)
-        *Out << ", back refused " << Outcome.AsideError;
+    if (Outcome.AsideError.Failed())
+        *Out << ", back refused " << Outcome.AsideError.Errno;
     if (!Outcome.LinkName.empty())
         *Out << ", link \"" << Outcome.LinkName << '"';
     *Out << "}";

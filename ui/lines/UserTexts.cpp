@@ -139,7 +139,7 @@ QString OutcomeLineUnderOwnName(const RemovalOutcome& Outcome, const std::string
 // Where a copy that could not go back stays, and why.
 QString AsideText(const RemovalOutcome& Outcome) {
     const QString place = DisplayText(Outcome.StaysAs);
-    switch (Outcome.AsideError) {
+    switch (Outcome.AsideError.Errno) {
     case ENOENT:
         return QStringLiteral(", qui n'est plus dans ") + place +
                QStringLiteral(" où il avait été mis de côté (une autre analyse a pu le remettre "
@@ -152,7 +152,7 @@ QString AsideText(const RemovalOutcome& Outcome) {
                               "dossier sans risque d'écraser un autre fichier");
     default:
         return QStringLiteral(", resté dans ") + place + QStringLiteral(" : ") +
-               Reason(Outcome.AsideError);
+               Reason(Outcome.AsideError.Errno);
     }
 }
 
@@ -199,11 +199,11 @@ QString RecoveredFilesText(const std::vector<RecoveredFile>& Files) {
             for (const std::string& name : file.Inside)
                 waiting << DisplayText(name);
             (file.Inside.empty() ? empty : holding) << was;
-        } else if (file.Error == 0) {
+        } else if (!file.Error.Failed()) {
             back << DisplayText(file.Now);
         } else {
             (file.Subfolder ? unopened : stayed)
-                << was + QStringLiteral(" (") + Reason(file.Error) + QLatin1Char(')');
+                << was + QStringLiteral(" (") + Reason(file.Error.Errno) + QLatin1Char(')');
         }
     }
     QStringList sentences;
@@ -336,7 +336,7 @@ std::string FolderChangedText(const FolderChangedError& Error) {
                "fichier n'a été supprimé";
     case FolderChangedError::Why::Unreadable:
         return "Impossible d'ouvrir le dossier " + folder + ". " +
-               FrenchErrorReason(Error.ErrorCode()) + ". Aucun fichier n'a été supprimé";
+               FrenchErrorReason(Error.Error().Errno) + ". Aucun fichier n'a été supprimé";
     case FolderChangedError::Why::Replaced:
         break;
     }

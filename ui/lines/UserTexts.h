@@ -14,9 +14,10 @@ class AsideFolderTakenError;
 class FileError;
 class FolderChangedError;
 
-// Every French text the window shows: the lower layers carry codes and names, these functions
-// make the words. Names are file-system bytes, shown through DisplayText. (The names the removal
-// gives files it sets aside are part of its protocol on disk: AsideNames.h.)
+// Every French text the window shows: the lower layers carry failures as values (SystemError,
+// the outcomes) and names, these functions make the words. Names are file-system
+// bytes, shown through DisplayText. (The names the removal gives files it sets aside are part of
+// its protocol on disk: AsideNames.h.)
 
 // The program's one name: the application's display name, the window's title and every box's.
 QString ApplicationNameText();
