@@ -155,7 +155,7 @@ TEST(RemovalAside, PutBackNeverReplacesAFileSavedUnderTheCopysName) {
             folder.Write("A", "sama");
         };
         EXPECT_EQ(DuplicateRemover(hooked).Attempt("B", "A"),
-                  (RemovalOutcome{RemovalResult::ChangedDuringCheck, 0, "B (conservé 1)"}))
+                  (RemovalOutcome{RemovalResult::ChangedDuringCheck, {}, "B (conservé 1)"}))
             << Describe(options);
         EXPECT_EQ(
             FilesIn(folder.path),
@@ -209,7 +209,8 @@ TEST(RemovalAside, ACopyLeftAsideIsNeverReplacedByTheNextOneOfItsName) {
     EXPECT_EQ(first.AsideError, SystemError{EROFS});
     // A new B, equal to the kept file again: nothing may take the place of the one left aside.
     folder.Write("B", "sama");
-    EXPECT_EQ(remover.Attempt("B", "A"), (RemovalOutcome{RemovalResult::MoveFailed, EEXIST}));
+    EXPECT_EQ(remover.Attempt("B", "A"),
+              (RemovalOutcome{RemovalResult::MoveFailed, SystemError{EEXIST}}));
     EXPECT_EQ(ReadWholeFile(folder.path + "/" + hooked.AsidePath("B")), "same");
     EXPECT_EQ(ReadWholeFile(folder.path + "/B"), "sama");
 }
@@ -263,7 +264,7 @@ TEST(RemovalAside, AFolderThatLetsNothingGoGetsNoHiddenSubfolder) {
                         "xfs or btrfs";
     RemovalFolder removalFolder(folder.Path());
     EXPECT_EQ(DuplicateRemover(removalFolder).Attempt("B", "A"),
-              (RemovalOutcome{RemovalResult::MoveFailed, EPERM}));
+              (RemovalOutcome{RemovalResult::MoveFailed, SystemError{EPERM}}));
     EXPECT_EQ(AllNamesIn(folder.Path()), (std::vector<std::string>{"A", "B"}));
 }
 
@@ -330,7 +331,7 @@ TEST(RemovalAside, PutBackGoesOnPastAHundredTakenNames) {
             folder.Write("A", "sama");
         };
         EXPECT_EQ(DuplicateRemover(hooked).Attempt("B.jpg", "A"),
-                  (RemovalOutcome{RemovalResult::ChangedDuringCheck, 0, "B (conservé 151).jpg"}));
+                  (RemovalOutcome{RemovalResult::ChangedDuringCheck, {}, "B (conservé 151).jpg"}));
     }
     // The pass's subfolder went with the pass, empty.
     EXPECT_EQ(ReadWholeFile(folder / "B (conservé 151).jpg"), "same");

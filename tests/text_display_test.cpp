@@ -37,7 +37,7 @@ TEST(ErrorText, TheProgramsFailuresInFrenchAnyOtherByItsMessage) {
         std::exception_ptr error;
         QString shown;
     } cases[] = {
-        {std::make_exception_ptr(FileOpenError("/photos/a\nb.jpg", EACCES)),
+        {std::make_exception_ptr(FileOpenError("/photos/a\nb.jpg", SystemError{EACCES})),
          QStringLiteral("Impossible d'ouvrir le fichier \"/photos/a\\x0Ab.jpg\". Accès refusé.")},
         {std::make_exception_ptr(
              FolderChangedError(FolderChangedError::Why::Gone, "/photos", SystemError{ENOENT})),

@@ -1,7 +1,7 @@
 #include "core/removal/AsideFolderTakenError.h"
 #include "core/removal/FolderChangedError.h"
-#include "platform/ErrorCodes.h"
 #include "platform/FileErrors.h"
+#include "platform/FileProblem.h"
 #include "platform/FolderPath.h"
 #include "ui/lines/UserTexts.h"
 
@@ -14,24 +14,27 @@
 namespace {
 
 TEST(ErrorReasons, EveryCodeHasAFrenchReasonWithANumberedFallback) {
-    EXPECT_EQ(FrenchErrorReason(ENOENT), "Le fichier spécifié est introuvable");
-    EXPECT_EQ(FrenchErrorReason(EACCES), "Accès refusé");
-    EXPECT_EQ(FrenchErrorReason(kErrorFileInUse), FrenchErrorReason(EAGAIN));
-    EXPECT_EQ(FrenchErrorReason(4242), "Erreur système 4242");
+    EXPECT_EQ(FrenchErrorReason(SystemError{ENOENT}), "Le fichier spécifié est introuvable");
+    EXPECT_EQ(FrenchErrorReason(SystemError{EACCES}), "Accès refusé");
+    EXPECT_EQ(FrenchErrorReason(FileProblem::Cause::InUse), FrenchErrorReason(SystemError{EAGAIN}));
+    EXPECT_EQ(FrenchErrorReason(SystemError{4242}), "Erreur système 4242");
+    // The program's own causes share no number with errno's values.
+    EXPECT_EQ(FrenchErrorReason(SystemError{-1}), "Erreur système -1");
+    EXPECT_EQ(FrenchErrorReason(SystemError{-2}), "Erreur système -2");
 }
 
 TEST(ErrorTexts, FileErrorsNameTheFullPathAndTheFrenchReason) {
-    EXPECT_EQ(FileErrorText(FileOpenError("/photos/absent.jpg", ENOENT)),
+    EXPECT_EQ(FileErrorText(FileOpenError("/photos/absent.jpg", SystemError{ENOENT})),
               "Impossible d'ouvrir le fichier \"/photos/absent.jpg\". Le fichier spécifié est "
               "introuvable");
-    EXPECT_EQ(FileErrorText(FileOpenError("/photos/busy.jpg", kErrorFileInUse)),
+    EXPECT_EQ(FileErrorText(FileOpenError("/photos/busy.jpg", FileProblem::Cause::InUse)),
               "Impossible d'ouvrir le fichier \"/photos/busy.jpg\". Le fichier est utilisé par un "
               "autre processus");
-    EXPECT_EQ(FileErrorText(FileOpenError("/photos/pipe", kErrorNotRegularFile)),
+    EXPECT_EQ(FileErrorText(FileOpenError("/photos/pipe", FileProblem::Cause::NotRegularFile)),
               "Impossible d'ouvrir le fichier \"/photos/pipe\". Ce n'est pas un fichier ordinaire");
-    EXPECT_EQ(FileErrorText(FileOpenError("/photos/dir", EISDIR)),
+    EXPECT_EQ(FileErrorText(FileOpenError("/photos/dir", SystemError{EISDIR})),
               "Impossible d'ouvrir le fichier \"/photos/dir\". Le chemin désigne un dossier");
-    EXPECT_EQ(FileErrorText(FileReadError("/photos/big.raw", kErrorFileInUse)),
+    EXPECT_EQ(FileErrorText(FileReadError("/photos/big.raw", FileProblem::Cause::InUse)),
               "Erreur de lecture du fichier \"/photos/big.raw\". Le fichier est utilisé par un "
               "autre processus");
 }
@@ -68,7 +71,7 @@ TEST(RemovalTexts, WhereACopyStaysAndWhy) {
         {{RemovalResult::Removed}, ""},
         {RemovalOutcome::LinkedFrom("lien.jpg"),
          "Conservé : B (le lien symbolique lien.jpg mène à lui)"},
-        {{RemovalResult::ChangedDuringCheck, 0, "B (conservé 3)"},
+        {{RemovalResult::ChangedDuringCheck, {}, "B (conservé 3)"},
          "Conservé : B (modifié pendant la vérification), renommé B (conservé 3) car son nom a "
          "été repris entre-temps"},
         {changed.LeftAside(".vostrane-en-cours-0f/B", SystemError{EPERM}),
@@ -85,7 +88,8 @@ TEST(RemovalTexts, WhereACopyStaysAndWhy) {
         {{RemovalResult::KeptIsLink},
          "Conservé : B (A est un lien symbolique, qui ne garde pas "
          "le contenu dans le dossier)"},
-        {{RemovalResult::MoveFailed, EACCES}, "Échec de la suppression de B : Accès refusé"},
+        {{RemovalResult::MoveFailed, SystemError{EACCES}},
+         "Échec de la suppression de B : Accès refusé"},
         {{RemovalResult::AsideFolderTaken},
          "Conservé : B (une autre analyse a repris le sous-dossier où la suppression met les "
          "copies de côté)"},

@@ -41,7 +41,7 @@ int64_t ReadSide(ReadOnlyFile& File, char* Buffer, RemovalResult IfItFails) {
     try {
         return ReadFully(File, Buffer, kChunk);
     } catch (const FileError& error) {
-        throw ReadFailure{{IfItFails, error.ErrorCode()}};
+        throw ReadFailure{{IfItFails, error.Problem()}};
     }
 }
 
@@ -91,7 +91,7 @@ RemovalOutcome DuplicateRemover::Attempt(const std::string& Name, const std::str
     if (statError.Errno == ENOENT || statError.Errno == ENOTDIR)
         return {RemovalResult::AlreadyGone};
     if (statError.Failed())
-        return {RemovalResult::CopyUnreadable, statError.Errno};
+        return {RemovalResult::CopyUnreadable, statError};
     if (IsWriteProtected(entry))
         return {RemovalResult::WriteProtected};
     return VerifyAndRemove(Name, entry, KeptName);
@@ -103,12 +103,12 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
     try {
         copy = m_folder.OpenFile(Name);
     } catch (const FileError& error) {
-        return {RemovalResult::CopyUnreadable, error.ErrorCode()};
+        return {RemovalResult::CopyUnreadable, error.Problem()};
     }
     try {
         kept = m_folder.OpenFile(KeptName);
     } catch (const FileError& error) {
-        return {RemovalResult::KeptUnreadable, error.ErrorCode()};
+        return {RemovalResult::KeptUnreadable, error.Problem()};
     }
 
     const struct stat& copyStatus = copy->StatusAtOpen();
@@ -172,13 +172,13 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
         if (!reason && reopened)
             copy = m_folder.OpenAside(Name);
     } catch (const FileError& error) {
-        reason = RemovalOutcome{RemovalResult::CopyUnreadable, error.ErrorCode()};
+        reason = RemovalOutcome{RemovalResult::CopyUnreadable, error.Problem()};
     }
     try {
         if (!reason && byName)
             kept = m_folder.OpenFile(KeptName);
     } catch (const FileError& error) {
-        reason = RemovalOutcome{RemovalResult::KeptUnreadable, error.ErrorCode()};
+        reason = RemovalOutcome{RemovalResult::KeptUnreadable, error.Problem()};
     }
     if (!reason)
         reason = ReasonToKeepMovedCopy(Name, Entry, *copy, reopened, KeptName, *kept);
@@ -192,7 +192,7 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
         return PutBack(Name, *reason);
     const SystemError removeError = m_folder.RemoveAside(Name);
     if (removeError.Failed())
-        return PutBack(Name, {RemovalResult::UnlinkFailed, removeError.Errno});
+        return PutBack(Name, {RemovalResult::UnlinkFailed, removeError});
     return {RemovalResult::Removed};
 }
 
@@ -205,8 +205,8 @@ RemovalOutcome DuplicateRemover::MoveFailure(const std::string& Name, const stru
         return {RemovalResult::ChangedDuringCheck};
     struct stat aside {};
     if (!m_folder.StatAside(Name, aside).Failed() && SameFile(aside, Entry))
-        return PutBack(Name, {RemovalResult::MoveFailed, Error.Errno});
-    return {RemovalResult::MoveFailed, Error.Errno};
+        return PutBack(Name, {RemovalResult::MoveFailed, Error});
+    return {RemovalResult::MoveFailed, Error};
 }
 
 std::optional<RemovalOutcome>

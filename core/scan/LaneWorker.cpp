@@ -41,7 +41,8 @@ bool TooManyOpenFiles(const std::exception_ptr& Error) {
     try {
         std::rethrow_exception(Error);
     } catch (const FileError& error) {
-        return error.ErrorCode() == EMFILE || error.ErrorCode() == ENFILE;
+        const int code = error.Problem().System.Errno;
+        return code == EMFILE || code == ENFILE;
     } catch (...) {
         return false;
     }

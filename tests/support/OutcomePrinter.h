@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/removal/RemovalOutcome.h"
+#include "platform/FileErrors.h"
 
 #include <ostream>
 
@@ -38,7 +39,7 @@ inline const char* ResultName(RemovalResult Result) {
 }
 
 inline void PrintTo(const RemovalOutcome& Outcome, std::ostream* Out) {
-    *Out << "{" << ResultName(Outcome.Result) << ", error " << Outcome.ErrorCode;
+    *Out << "{" << ResultName(Outcome.Result) << ", error " << ProblemCode(Outcome.Problem);
     if (!Outcome.StaysAs.empty())
         *Out << (Outcome.StaysAside ? ", aside as \"" : ", stays as \"") << Outcome.StaysAs << '"';
     if (Outcome.AsideError.Failed())

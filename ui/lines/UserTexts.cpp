@@ -2,7 +2,6 @@
 
 #include "core/removal/AsideFolderTakenError.h"
 #include "core/removal/FolderChangedError.h"
-#include "platform/ErrorCodes.h"
 #include "platform/FileErrors.h"
 #include "platform/FolderPath.h"
 #include "ui/lines/DisplayText.h"
@@ -13,8 +12,8 @@
 
 namespace {
 
-QString Reason(int ErrorCode) {
-    return QString::fromStdString(FrenchErrorReason(ErrorCode));
+QString Reason(const FileProblem& Problem) {
+    return QString::fromStdString(FrenchErrorReason(Problem));
 }
 
 std::string QuotedFullPath(const std::string& Path) {
@@ -108,10 +107,10 @@ QString OutcomeLineUnderOwnName(const RemovalOutcome& Outcome, const std::string
     case RemovalResult::WriteProtected:
         return RemovalFailed(Name, QStringLiteral("fichier en lecture seule"));
     case RemovalResult::CopyUnreadable:
-        return CopyStays(Name, Reason(Outcome.ErrorCode));
+        return CopyStays(Name, Reason(Outcome.Problem));
     case RemovalResult::KeptUnreadable:
         return CopyStays(Name,
-                         DisplayText(KeptName) + QStringLiteral(" : ") + Reason(Outcome.ErrorCode));
+                         DisplayText(KeptName) + QStringLiteral(" : ") + Reason(Outcome.Problem));
     case RemovalResult::SameFile:
         return CopyStays(Name, QStringLiteral("même fichier que ") + DisplayText(KeptName));
     case RemovalResult::KeptIsLink:
@@ -128,7 +127,7 @@ QString OutcomeLineUnderOwnName(const RemovalOutcome& Outcome, const std::string
                                    DisplayText(Outcome.LinkName) + QStringLiteral(" mène à lui"));
     case RemovalResult::MoveFailed:
     case RemovalResult::UnlinkFailed:
-        return RemovalFailed(Name, Reason(Outcome.ErrorCode));
+        return RemovalFailed(Name, Reason(Outcome.Problem));
     case RemovalResult::AsideFolderTaken:
         return CopyStays(Name, QStringLiteral("une autre analyse a repris le sous-dossier où la "
                                               "suppression met les copies de côté"));
@@ -152,7 +151,7 @@ QString AsideText(const RemovalOutcome& Outcome) {
                               "dossier sans risque d'écraser un autre fichier");
     default:
         return QStringLiteral(", resté dans ") + place + QStringLiteral(" : ") +
-               Reason(Outcome.AsideError.Errno);
+               Reason(Outcome.AsideError);
     }
 }
 
@@ -203,7 +202,7 @@ QString RecoveredFilesText(const std::vector<RecoveredFile>& Files) {
             back << DisplayText(file.Now);
         } else {
             (file.Subfolder ? unopened : stayed)
-                << was + QStringLiteral(" (") + Reason(file.Error.Errno) + QLatin1Char(')');
+                << was + QStringLiteral(" (") + Reason(file.Error) + QLatin1Char(')');
         }
     }
     QStringList sentences;
@@ -260,11 +259,17 @@ QString RecoveredFilesText(const std::vector<RecoveredFile>& Files) {
     return sentences.join(QLatin1Char(' '));
 }
 
-std::string FrenchErrorReason(int ErrorCode) {
-    switch (ErrorCode) {
-    case kErrorNotRegularFile:
+std::string FrenchErrorReason(const FileProblem& Problem) {
+    switch (Problem.Kind) {
+    case FileProblem::Cause::NotRegularFile:
         return "Ce n'est pas un fichier ordinaire";
-    case kErrorFileInUse:
+    case FileProblem::Cause::InUse:
+        return FrenchErrorReason(SystemError{EAGAIN});
+    case FileProblem::Cause::System:
+        break;
+    }
+    const int code = Problem.System.Errno;
+    switch (code) {
     case EAGAIN: // a lease refused, or a conflicting lease on a non-blocking open
         return "Le fichier est utilisé par un autre processus";
     case ENOENT:
@@ -316,7 +321,7 @@ std::string FrenchErrorReason(int ErrorCode) {
     case EEXIST:
         return "Un fichier de ce nom existe déjà";
     default:
-        return "Erreur système " + std::to_string(ErrorCode);
+        return "Erreur système " + std::to_string(code);
     }
 }
 
@@ -324,7 +329,7 @@ std::string FileErrorText(const FileError& Error) {
     const char* lead = Error.What() == FileError::Action::Open ? "Impossible d'ouvrir le fichier"
                                                                : "Erreur de lecture du fichier";
     return std::string(lead) + " " + QuotedFullPath(Error.Path()) + ". " +
-           FrenchErrorReason(Error.ErrorCode());
+           FrenchErrorReason(Error.Problem());
 }
 
 std::string FolderChangedText(const FolderChangedError& Error) {
@@ -336,7 +341,7 @@ std::string FolderChangedText(const FolderChangedError& Error) {
                "fichier n'a été supprimé";
     case FolderChangedError::Why::Unreadable:
         return "Impossible d'ouvrir le dossier " + folder + ". " +
-               FrenchErrorReason(Error.Error().Errno) + ". Aucun fichier n'a été supprimé";
+               FrenchErrorReason(Error.Error()) + ". Aucun fichier n'a été supprimé";
     case FolderChangedError::Why::Replaced:
         break;
     }
