@@ -5,12 +5,12 @@
 FolderIdentity IdentityOf(int FolderFd) {
     struct stat status {};
     if (fstat(FolderFd, &status) != 0)
-        return {errno, {}};
+        return {SystemError::Last(), {}};
     if (!S_ISDIR(status.st_mode))
-        return {ENOTDIR, {}};
-    return {0, FileIdentity::Of(status)};
+        return {{ENOTDIR}, {}};
+    return {{}, FileIdentity::Of(status)};
 }
 
 bool SameFolder(const FolderIdentity& Left, const FolderIdentity& Right) {
-    return Left.Error == 0 && Right.Error == 0 && Left.Folder == Right.Folder;
+    return !Left.Error.Failed() && !Right.Error.Failed() && Left.Folder == Right.Folder;
 }

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "platform/FileIdentity.h"
+#include "platform/SystemError.h"
 
 #include <cerrno>
 
 // Which folder a descriptor leads to, or why it could not be told.
 struct FolderIdentity {
-    int Error = ENOENT; // 0 when Folder is known
+    SystemError Error{ENOENT}; // no failure when Folder is known
     FileIdentity Folder;
 };
 

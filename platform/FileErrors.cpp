@@ -2,7 +2,19 @@
 
 #include "platform/FolderPath.h"
 
-FileError::FileError(Action What, const std::string& Path, int ErrorCode)
+FileError::FileError(Action What, const std::string& Path, const FileProblem& Problem)
     : std::runtime_error((What == Action::Open ? "open " : "read ") + FullPath(Path) + ": " +
-                         std::to_string(ErrorCode)),
-      m_action(What), m_path(FullPath(Path)), m_errorCode(ErrorCode) {}
+                         ProblemCode(Problem)),
+      m_action(What), m_path(FullPath(Path)), m_problem(Problem) {}
+
+std::string ProblemCode(const FileProblem& Problem) {
+    switch (Problem.Kind) {
+    case FileProblem::Cause::NotRegularFile:
+        return "not a regular file";
+    case FileProblem::Cause::InUse:
+        return "in use";
+    case FileProblem::Cause::System:
+        break;
+    }
+    return std::to_string(Problem.System.Errno);
+}

@@ -35,12 +35,12 @@ FolderEntries::FolderEntries(int FolderFd, Listed What) : m_listed(What) {
     // The listing reads from its own descriptor, so that its position is its own.
     UniqueFd own(openat(FolderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!own.IsOpen()) {
-        m_error = errno;
+        m_error = SystemError::Last();
         return;
     }
     m_listing = fdopendir(own.Get());
     if (m_listing == nullptr)
-        m_error = errno;
+        m_error = SystemError::Last();
     else
         own.Release(); // the listing closes it
 }
@@ -57,7 +57,7 @@ bool FolderEntries::Next(std::string& Name) {
         errno = 0;
         const dirent* entry = readdir(m_listing);
         if (entry == nullptr) {
-            m_error = errno;
+            m_error = SystemError::Last();
             return false;
         }
         if (m_listed == Listed::Everything ? !IsSelfOrParent(*entry)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SystemError.h"
+
 #include <dirent.h>
 
 #include <string>
@@ -16,13 +18,13 @@ public:
     FolderEntries(const FolderEntries&) = delete;
     FolderEntries& operator=(const FolderEntries&) = delete;
 
-    // 0, or the errno of a folder that cannot be read: it lists nothing.
-    int Error() const { return m_error; }
+    // Failed for a folder that cannot be read: it lists nothing.
+    SystemError Error() const { return m_error; }
     // The next name, bytes as the file system gives them; false at the end.
     bool Next(std::string& Name);
 
 private:
     Listed m_listed;
     DIR* m_listing = nullptr;
-    int m_error = 0;
+    SystemError m_error{};
 };

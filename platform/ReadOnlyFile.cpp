@@ -1,6 +1,5 @@
 #include "platform/ReadOnlyFile.h"
 
-#include "platform/ErrorCodes.h"
 #include "platform/FileErrors.h"
 
 #include <fcntl.h>
@@ -10,6 +9,7 @@
 
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -62,26 +62,26 @@ void ReadOnlyFile::Open(int FolderFd, const std::string& Name, LeaseRequest Leas
     // O_NONBLOCK: a name that became a FIFO since the listing must not hang the open.
     UniqueFd opened(openat(FolderFd, Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (!opened.IsOpen())
-        throw FileOpenError(m_path, errno);
+        throw FileOpenError(m_path, SystemError::Last());
     const int fd = opened.Get();
 
-    int failure = 0;
+    std::optional<FileProblem> failure;
     if (fstat(fd, &m_statusAtOpen) != 0)
-        failure = errno;
+        failure = SystemError::Last();
     else if (S_ISDIR(m_statusAtOpen.st_mode))
-        failure = EISDIR;
+        failure = SystemError{EISDIR};
     else if (!S_ISREG(m_statusAtOpen.st_mode))
-        failure = kErrorNotRegularFile;
+        failure = FileProblem::Cause::NotRegularFile;
     else if (Lease == LeaseRequest::Try) {
         IgnoreLeaseBreakSignal();
         if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
             m_hasLease = true;
         else if (errno == EAGAIN || errno == EBUSY)
-            failure = kErrorFileInUse; // someone has it open for writing
+            failure = FileProblem::Cause::InUse; // someone has it open for writing
         // Otherwise no lease can be had here (not the owner, or a file system without leases).
     }
-    if (failure != 0)
-        throw FileOpenError(m_path, failure);
+    if (failure)
+        throw FileOpenError(m_path, *failure);
     m_fd = std::move(opened);
     m_watchedModificationTime = m_statusAtOpen.st_mtim;
     m_watchedChangeTime = m_statusAtOpen.st_ctim;
@@ -120,7 +120,7 @@ void ReadOnlyFile::ReadAgainFromStart(bool FromStorage) {
 
 void ReadOnlyFile::CheckLeaseAfterRead() const {
     if (!LeaseIntact())
-        throw FileReadError(m_path, kErrorFileInUse);
+        throw FileReadError(m_path, FileProblem::Cause::InUse);
 }
 
 int64_t ReadOnlyFile::ReadAt(void* Buffer, int64_t Count, int64_t Offset) const {
@@ -129,14 +129,14 @@ int64_t ReadOnlyFile::ReadAt(void* Buffer, int64_t Count, int64_t Offset) const 
         got = pread(m_fd.Get(), Buffer, static_cast<size_t>(Count), Offset);
     } while (got < 0 && errno == EINTR);
     if (got < 0)
-        throw FileReadError(m_path, errno);
+        throw FileReadError(m_path, SystemError::Last());
     CheckLeaseAfterRead();
     return got;
 }
 
-int64_t ReadOnlyFile::ReadDirectFromPageCache(void* Buffer, int64_t Count) {
+ReadOnlyFile::CacheRead ReadOnlyFile::ReadDirectFromPageCache(void* Buffer, int64_t Count) {
     if (Count <= 0)
-        return 0;
+        return {};
     iovec part{Buffer, static_cast<size_t>(Count)};
     ssize_t got;
     do {
@@ -144,14 +144,14 @@ int64_t ReadOnlyFile::ReadDirectFromPageCache(void* Buffer, int64_t Count) {
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         if (errno == EAGAIN)
-            return kNotCached;
+            return {CacheRead::Found::NotCached};
         if (errno == EOPNOTSUPP)
-            return kCannotTell;
-        throw FileReadError(m_path, errno);
+            return {CacheRead::Found::CannotTell};
+        throw FileReadError(m_path, SystemError::Last());
     }
     CheckLeaseAfterRead();
     m_position += got;
-    return got;
+    return {CacheRead::Found::Bytes, got};
 }
 
 int64_t ReadOnlyFile::ReadDirect(void* Buffer, int64_t Count) {

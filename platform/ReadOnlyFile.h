@@ -25,13 +25,20 @@ public:
     // Reads up to Count bytes at the position into Buffer, in one system call, and moves the
     // position past them; 0 at the end of the data.
     int64_t ReadDirect(void* Buffer, int64_t Count);
-    // As ReadDirect, but takes only what the page cache holds and never waits for the device: the
-    // bytes read (fewer than Count when only a first part is cached, 0 at the end of the data),
-    // kNotCached when the first byte is not, or kCannotTell when the file system does not say
-    // (it refuses such reads). The kernel may start reading what it lacks in the background.
-    int64_t ReadDirectFromPageCache(void* Buffer, int64_t Count);
-    static constexpr int64_t kNotCached = -1;
-    static constexpr int64_t kCannotTell = -2;
+    // What a read from the page cache found.
+    struct CacheRead {
+        enum class Found {
+            Bytes,      // Bytes were read: fewer than asked when only a first part is cached, 0
+                        // at the end of the data
+            NotCached,  // the first byte is not cached
+            CannotTell, // the file system does not say (it refuses such reads)
+        };
+        Found What = Found::Bytes;
+        int64_t Bytes = 0;
+    };
+    // As ReadDirect, but takes only what the page cache holds and never waits for the device.
+    // The kernel may start reading what it lacks in the background.
+    CacheRead ReadDirectFromPageCache(void* Buffer, int64_t Count);
     // Reads up to Count bytes at Offset, leaving the position as it is; any thread may call it
     // while the stream is open, one call at a time.
     int64_t ReadAt(void* Buffer, int64_t Count, int64_t Offset) const;

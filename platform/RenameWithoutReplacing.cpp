@@ -4,6 +4,9 @@
 
 #include <cerrno>
 
-int RenameWithoutReplacing(int FromFd, const std::string& From, int ToFd, const std::string& To) {
-    return renameat2(FromFd, From.c_str(), ToFd, To.c_str(), RENAME_NOREPLACE) == 0 ? 0 : errno;
+SystemError RenameWithoutReplacing(int FromFd, const std::string& From, int ToFd,
+                                   const std::string& To) {
+    return renameat2(FromFd, From.c_str(), ToFd, To.c_str(), RENAME_NOREPLACE) == 0
+               ? SystemError{}
+               : SystemError::Last();
 }

@@ -1,6 +1,6 @@
 // The removal's decisions, straight against the core: one attempt per case, on real files.
 #include "core/removal/DuplicateRemover.h"
-#include "platform/ErrorCodes.h"
+#include "platform/FileProblem.h"
 
 #include "tests/support/Eventually.h"
 #include "tests/support/HookedFolder.h"
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                            true},
                       Case{"kept file gone",
                            [](TempFolder& f) { f.Write("B", "same"); },
-                           {RemovalResult::KeptUnreadable, ENOENT},
+                           {RemovalResult::KeptUnreadable, SystemError{ENOENT}},
                            true},
                       Case{"kept file is a link to the copy",
                            [](TempFolder& f) {
@@ -102,14 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
                                f.Write("A", "same");
                                ASSERT_EQ(mkfifo((f / "B").c_str(), 0644), 0);
                            },
-                           {RemovalResult::CopyUnreadable, kErrorNotRegularFile},
+                           {RemovalResult::CopyUnreadable, FileProblem::Cause::NotRegularFile},
                            true},
                       Case{"copy is a link to a missing file",
                            [](TempFolder& f) {
                                f.Write("A", "same");
                                ASSERT_EQ(symlink("nowhere", (f / "B").c_str()), 0);
                            },
-                           {RemovalResult::CopyUnreadable, ENOENT},
+                           {RemovalResult::CopyUnreadable, SystemError{ENOENT}},
                            true}),
     CaseName());
 
@@ -123,7 +123,7 @@ TEST(AttemptWithWriter, FileHeldOpenForWritingStaysOnEitherSide) {
         const RemovalOutcome outcome = DuplicateRemover(removalFolder).Attempt("B", "A");
         const RemovalResult side =
             *held == 'A' ? RemovalResult::KeptUnreadable : RemovalResult::CopyUnreadable;
-        EXPECT_EQ(outcome, (RemovalOutcome{side, kErrorFileInUse})) << held;
+        EXPECT_EQ(outcome, (RemovalOutcome{side, FileProblem::Cause::InUse})) << held;
         EXPECT_TRUE(Exists(folder / "B")) << held;
     }
 }
@@ -188,13 +188,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AttemptUnlink, FailureIsReportedWithItsReasonAndTheCopyStays) {
     struct Refusing : RemovalFolder {
         using RemovalFolder::RemovalFolder;
-        int RemoveAside(const std::string&) override { return EBUSY; }
+        SystemError RemoveAside(const std::string&) override { return {EBUSY}; }
     };
     TempFolder folder;
     SameAB(folder);
     Refusing refusing(folder.Path());
     EXPECT_EQ(DuplicateRemover(refusing).Attempt("B", "A"),
-              (RemovalOutcome{RemovalResult::UnlinkFailed, EBUSY}));
+              (RemovalOutcome{RemovalResult::UnlinkFailed, SystemError{EBUSY}}));
     EXPECT_TRUE(Exists(folder / "B"));
 }
 

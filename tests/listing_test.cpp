@@ -23,7 +23,7 @@ std::vector<std::string> ListNames(const std::string& Folder) {
     std::vector<std::string> names;
     {
         FolderEntries entries(fd);
-        EXPECT_EQ(entries.Error(), 0);
+        EXPECT_EQ(entries.Error(), SystemError{});
         for (std::string name; entries.Next(name);)
             names.push_back(name);
     }
@@ -82,7 +82,7 @@ TEST(FolderListing, UnreadableFolderListsNothingAndSaysWhy) {
     FolderEntries entries(fd);
     std::string name;
     EXPECT_FALSE(entries.Next(name));
-    EXPECT_EQ(entries.Error(), ENOTDIR);
+    EXPECT_EQ(entries.Error(), SystemError{ENOTDIR});
     close(fd);
 }
 

@@ -1,5 +1,5 @@
-#include "platform/ErrorCodes.h"
 #include "platform/FileErrors.h"
+#include "platform/FileProblem.h"
 #include "platform/ReadOnlyFile.h"
 #include "tests/support/StreamDigest.h"
 
@@ -24,18 +24,19 @@ std::string OpenError(const std::string& Path) {
     try {
         ReadOnlyFile file(AT_FDCWD, Path, Path);
     } catch (const FileOpenError& error) {
-        return error.Path() + ": " + std::to_string(error.ErrorCode());
+        return error.Path() + ": " + ProblemCode(error.Problem());
     }
     return "(opened)";
 }
 
-std::string Expected(const std::string& Path, int ErrorCode) {
-    return Path + ": " + std::to_string(ErrorCode);
+std::string Expected(const std::string& Path, const FileProblem& Problem) {
+    return Path + ": " + ProblemCode(Problem);
 }
 
 TEST(ReadOnlyFileOpen, MissingFileNamesTheFullPathAndTheReason) {
     TempFolder folder;
-    EXPECT_EQ(OpenError(folder / "absent.jpg"), Expected(folder / "absent.jpg", ENOENT));
+    EXPECT_EQ(OpenError(folder / "absent.jpg"),
+              Expected(folder / "absent.jpg", SystemError{ENOENT}));
 }
 
 TEST(ReadOnlyFileOpen, RelativeNameIsExpandedLexically) {
@@ -46,7 +47,7 @@ TEST(ReadOnlyFileOpen, RelativeNameIsExpandedLexically) {
     ASSERT_EQ(chdir(folder.Path().c_str()), 0);
     const std::string message = OpenError("./sub/../sub//x.png");
     ASSERT_EQ(chdir(previous), 0);
-    EXPECT_EQ(message, Expected(folder / "sub/x.png", ENOENT));
+    EXPECT_EQ(message, Expected(folder / "sub/x.png", SystemError{ENOENT}));
 }
 
 TEST(ReadOnlyFileOpen, FileOpenForWritingByAnotherIsRefusedAsInUse) {
@@ -54,7 +55,7 @@ TEST(ReadOnlyFileOpen, FileOpenForWritingByAnotherIsRefusedAsInUse) {
     const std::string path = folder.Write("busy.jpg", "data");
     WriterProcess writer(path);
     ASSERT_EQ(writer.WaitForOpen(), 0);
-    EXPECT_EQ(OpenError(path), Expected(path, kErrorFileInUse));
+    EXPECT_EQ(OpenError(path), Expected(path, FileProblem::Cause::InUse));
 }
 
 TEST(ReadOnlyFileOpen, NoOneCanOpenForWritingWhileTheStreamIsOpen) {
@@ -70,8 +71,9 @@ TEST(ReadOnlyFileOpen, OnlyRegularFilesAreOpenedAndNothingBlocks) {
     TempFolder folder;
     ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0644), 0);
     mkdir((folder / "dir").c_str(), 0755);
-    EXPECT_EQ(OpenError(folder / "pipe"), Expected(folder / "pipe", kErrorNotRegularFile));
-    EXPECT_EQ(OpenError(folder / "dir"), Expected(folder / "dir", EISDIR));
+    EXPECT_EQ(OpenError(folder / "pipe"),
+              Expected(folder / "pipe", FileProblem::Cause::NotRegularFile));
+    EXPECT_EQ(OpenError(folder / "dir"), Expected(folder / "dir", SystemError{EISDIR}));
 }
 
 TEST(ReadOnlyFileOpen, ReadOnlyFileIsRead) {
@@ -96,7 +98,7 @@ TEST(ReadOnlyFileRead, WriterArrivingMidReadRaisesInsteadOfATornDigest) {
         ADD_FAILURE() << "the read went on to the end";
     } catch (const FileReadError& error) {
         EXPECT_EQ(error.Path(), path);
-        EXPECT_EQ(error.ErrorCode(), kErrorFileInUse);
+        EXPECT_EQ(error.Problem(), FileProblem::Cause::InUse);
     }
     stream.reset(); // lets the writer's open through
     EXPECT_EQ(writer.WaitForOpen(), 0);

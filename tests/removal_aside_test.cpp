@@ -129,7 +129,7 @@ TEST(RemovalAside, PutBackNeverReplacesAFileSavedUnderTheCopysName) {
             folder.Write("A", "sama");
         };
         EXPECT_EQ(DuplicateRemover(hooked).Attempt("B", "A"),
-                  (RemovalOutcome{RemovalResult::ChangedDuringCheck, 0, "B (conservé 1)"}))
+                  (RemovalOutcome{RemovalResult::ChangedDuringCheck, {}, "B (conservé 1)"}))
             << Describe(options);
         EXPECT_EQ(
             FilesIn(folder.path),
@@ -167,7 +167,7 @@ TEST(RemovalAside, AFolderSetAsideInPlaceOfTheCopyGoesBack) {
 // move refuses it.
 struct NoWayBack : HookedFolder {
     using HookedFolder::HookedFolder;
-    PutBackResult PutBack(const std::string&) override { return {EROFS, {}}; }
+    PutBackResult PutBack(const std::string&) override { return {{EROFS}, {}}; }
 };
 
 TEST(RemovalAside, ACopyLeftAsideIsNeverReplacedByTheNextOneOfItsName) {
@@ -180,10 +180,11 @@ TEST(RemovalAside, ACopyLeftAsideIsNeverReplacedByTheNextOneOfItsName) {
     DuplicateRemover remover(hooked);
     const RemovalOutcome first = remover.Attempt("B", "A");
     EXPECT_TRUE(first.StaysAside);
-    EXPECT_EQ(first.AsideError, EROFS);
+    EXPECT_EQ(first.AsideError, SystemError{EROFS});
     // A new B, equal to the kept file again: nothing may take the place of the one left aside.
     folder.Write("B", "sama");
-    EXPECT_EQ(remover.Attempt("B", "A"), (RemovalOutcome{RemovalResult::MoveFailed, EEXIST}));
+    EXPECT_EQ(remover.Attempt("B", "A"),
+              (RemovalOutcome{RemovalResult::MoveFailed, SystemError{EEXIST}}));
     EXPECT_EQ(ReadWholeFile(folder.path + "/" + hooked.AsidePath("B")), "same");
     EXPECT_EQ(ReadWholeFile(folder.path + "/B"), "sama");
 }
@@ -237,7 +238,7 @@ TEST(RemovalAside, AFolderThatLetsNothingGoGetsNoHiddenSubfolder) {
                         "xfs or btrfs";
     RemovalFolder removalFolder(folder.Path());
     EXPECT_EQ(DuplicateRemover(removalFolder).Attempt("B", "A"),
-              (RemovalOutcome{RemovalResult::MoveFailed, EPERM}));
+              (RemovalOutcome{RemovalResult::MoveFailed, SystemError{EPERM}}));
     EXPECT_EQ(AllNamesIn(folder.Path()), (std::vector<std::string>{"A", "B"}));
 }
 
@@ -304,7 +305,7 @@ TEST(RemovalAside, PutBackGoesOnPastAHundredTakenNames) {
             folder.Write("A", "sama");
         };
         EXPECT_EQ(DuplicateRemover(hooked).Attempt("B.jpg", "A"),
-                  (RemovalOutcome{RemovalResult::ChangedDuringCheck, 0, "B (conservé 151).jpg"}));
+                  (RemovalOutcome{RemovalResult::ChangedDuringCheck, {}, "B (conservé 151).jpg"}));
     }
     // The pass's subfolder went with the pass, empty.
     EXPECT_EQ(ReadWholeFile(folder / "B (conservé 151).jpg"), "same");
@@ -391,7 +392,7 @@ TEST_P(Recovery, TheScanPutsBackWhatAnInterruptedPassLeftAndListsIt) {
     bool leftAlone = false;
     std::vector<std::string> inside;
     for (const RecoveredFile& file : result.Recovered) {
-        EXPECT_EQ(file.Error, 0) << file.Was;
+        EXPECT_EQ(file.Error, SystemError{}) << file.Was;
         if (file.LeftAlone) {
             leftAlone = true;
             inside.insert(inside.end(), file.Inside.begin(), file.Inside.end());
@@ -520,7 +521,7 @@ TEST(RecoveryAcrossMachines, WhatCannotGoBackStaysAndSaysWhy) {
     const std::vector<RecoveredFile> recovered = Scan(path).Recovered;
     ASSERT_EQ(recovered.size(), 1u);
     EXPECT_EQ(recovered[0].Was, aside + "/B");
-    EXPECT_EQ(recovered[0].Error, EROFS);
+    EXPECT_EQ(recovered[0].Error, SystemError{EROFS});
     EXPECT_EQ(ReadWholeFile(backing + "/" + aside + "/B"), "unique");
 }
 

@@ -95,79 +95,63 @@ const RemovalOutcome kRemoved{RemovalResult::Removed};
 
 void Unchanged(TempFolder&, const std::string&) {}
 
-INSTANTIATE_TEST_SUITE_P(BeforeTheUnlink, AttemptMoment,
-                         ::testing::Values(
-                             Moment{"nothing changes", LeaseRequest::Try, std::nullopt,
-                                    When::AfterCopyMoved, Unchanged, kRemoved,
-                                    Files{{"A", "same"}}},
-                             Moment{"nothing changes without a lease", LeaseRequest::Skip,
-                                    std::nullopt, When::AfterCopyMoved, Unchanged, kRemoved,
-                                    Files{{"A", "same"}}},
-                             Moment{"nothing changes under untrusted leases", LeaseRequest::Try,
-                                    false, When::AfterCopyMoved, Unchanged, kRemoved,
-                                    Files{{"A", "same"}}},
-                             Moment{"copy swapped while aside", LeaseRequest::Try, std::nullopt,
-                                    When::AfterCopyMoved,
-                                    [](TempFolder& f, const std::string& Aside) {
-                                        f.Write("other", "diff");
-                                        Exchange(f / "other", Aside);
-                                    },
-                                    kChanged,
-                                    Files{{"A", "same"}, {"B", "diff"}, {"other", "same"}}},
-                             Moment{"copy swapped just before the name checks", LeaseRequest::Skip,
-                                    std::nullopt, When::BeforeNameChecks,
-                                    [](TempFolder& f, const std::string& Aside) {
-                                        f.Write("other", "same");
-                                        Exchange(f / "other", Aside);
-                                    },
-                                    kChanged,
-                                    Files{{"A", "same"}, {"B", "same"}, {"other", "same"}}},
-                             Moment{"kept file moved away", LeaseRequest::Try, std::nullopt,
-                                    When::AfterCopyMoved,
-                                    [](TempFolder& f, const std::string&) {
-                                        rename((f / "A").c_str(), (f / "moved").c_str());
-                                    },
-                                    kChanged, Files{{"B", "same"}, {"moved", "same"}}},
-                             Moment{
-                                 "kept file replaced by an equal file just before the name checks",
-                                 LeaseRequest::Try, std::nullopt, When::BeforeNameChecks,
-                                 [](TempFolder& f, const std::string&) {
-                                     f.Write("new", "same");
-                                     rename((f / "new").c_str(), (f / "A").c_str());
-                                 },
-                                 kChanged, Files{{"A", "same"}, {"B", "same"}}},
-                             Moment{"kept file moved onto the copy's name", LeaseRequest::Try,
-                                    std::nullopt, When::AfterCopyMoved,
-                                    [](TempFolder& f, const std::string&) {
-                                        rename((f / "A").c_str(), (f / "B").c_str());
-                                    },
-                                    RemovalOutcome{RemovalResult::ChangedDuringCheck, 0,
-                                                   "B (conservé 1)"},
-                                    Files{{"B", "same"}, {"B (conservé 1)", "same"}}},
-                             Moment{
-                                 "copy's name taken by a new file", LeaseRequest::Try,
-                                 std::nullopt, When::BeforeNameChecks,
-                                 [](TempFolder& f, const std::string&) {
-                                     f.Write("B", "diff");
-                                     rename((f / "A").c_str(), (f / "moved").c_str());
-                                 },
-                                 RemovalOutcome{RemovalResult::ChangedDuringCheck, 0,
-                                                "B (conservé 1)"},
-                                 Files{
-                                     {"B", "diff"}, {"B (conservé 1)", "same"}, {"moved", "same"}}},
-                             Moment{"kept file rewritten in place without a lease",
-                                    LeaseRequest::Skip, std::nullopt, When::AfterCopyMoved,
-                                    [](TempFolder& f, const std::string&) {
-                                        RewriteInPlace(f / "A", "sama");
-                                    },
-                                    kChanged, Files{{"A", "sama"}, {"B", "same"}}},
-                             Moment{"copy rewritten in place without a lease", LeaseRequest::Skip,
-                                    std::nullopt, When::AfterCopyMoved,
-                                    [](TempFolder&, const std::string& Aside) {
-                                        RewriteInPlace(Aside, "samf");
-                                    },
-                                    kChanged, Files{{"A", "same"}, {"B", "samf"}}}),
-                         CaseName());
+INSTANTIATE_TEST_SUITE_P(
+    BeforeTheUnlink, AttemptMoment,
+    ::testing::Values(
+        Moment{"nothing changes", LeaseRequest::Try, std::nullopt, When::AfterCopyMoved, Unchanged,
+               kRemoved, Files{{"A", "same"}}},
+        Moment{"nothing changes without a lease", LeaseRequest::Skip, std::nullopt,
+               When::AfterCopyMoved, Unchanged, kRemoved, Files{{"A", "same"}}},
+        Moment{"nothing changes under untrusted leases", LeaseRequest::Try, false,
+               When::AfterCopyMoved, Unchanged, kRemoved, Files{{"A", "same"}}},
+        Moment{"copy swapped while aside", LeaseRequest::Try, std::nullopt, When::AfterCopyMoved,
+               [](TempFolder& f, const std::string& Aside) {
+                   f.Write("other", "diff");
+                   Exchange(f / "other", Aside);
+               },
+               kChanged, Files{{"A", "same"}, {"B", "diff"}, {"other", "same"}}},
+        Moment{"copy swapped just before the name checks", LeaseRequest::Skip, std::nullopt,
+               When::BeforeNameChecks,
+               [](TempFolder& f, const std::string& Aside) {
+                   f.Write("other", "same");
+                   Exchange(f / "other", Aside);
+               },
+               kChanged, Files{{"A", "same"}, {"B", "same"}, {"other", "same"}}},
+        Moment{"kept file moved away", LeaseRequest::Try, std::nullopt, When::AfterCopyMoved,
+               [](TempFolder& f, const std::string&) {
+                   rename((f / "A").c_str(), (f / "moved").c_str());
+               },
+               kChanged, Files{{"B", "same"}, {"moved", "same"}}},
+        Moment{"kept file replaced by an equal file just before the name checks", LeaseRequest::Try,
+               std::nullopt, When::BeforeNameChecks,
+               [](TempFolder& f, const std::string&) {
+                   f.Write("new", "same");
+                   rename((f / "new").c_str(), (f / "A").c_str());
+               },
+               kChanged, Files{{"A", "same"}, {"B", "same"}}},
+        Moment{
+            "kept file moved onto the copy's name", LeaseRequest::Try, std::nullopt,
+            When::AfterCopyMoved,
+            [](TempFolder& f, const std::string&) { rename((f / "A").c_str(), (f / "B").c_str()); },
+            RemovalOutcome{RemovalResult::ChangedDuringCheck, {}, "B (conservé 1)"},
+            Files{{"B", "same"}, {"B (conservé 1)", "same"}}},
+        Moment{"copy's name taken by a new file", LeaseRequest::Try, std::nullopt,
+               When::BeforeNameChecks,
+               [](TempFolder& f, const std::string&) {
+                   f.Write("B", "diff");
+                   rename((f / "A").c_str(), (f / "moved").c_str());
+               },
+               RemovalOutcome{RemovalResult::ChangedDuringCheck, {}, "B (conservé 1)"},
+               Files{{"B", "diff"}, {"B (conservé 1)", "same"}, {"moved", "same"}}},
+        Moment{"kept file rewritten in place without a lease", LeaseRequest::Skip, std::nullopt,
+               When::AfterCopyMoved,
+               [](TempFolder& f, const std::string&) { RewriteInPlace(f / "A", "sama"); }, kChanged,
+               Files{{"A", "sama"}, {"B", "same"}}},
+        Moment{"copy rewritten in place without a lease", LeaseRequest::Skip, std::nullopt,
+               When::AfterCopyMoved,
+               [](TempFolder&, const std::string& Aside) { RewriteInPlace(Aside, "samf"); },
+               kChanged, Files{{"A", "same"}, {"B", "samf"}}}),
+    CaseName());
 
 // Another process that maps a file shared and writable, and writes through the mapping when
 // told, as an editor working on a mapped file does.
@@ -238,26 +222,26 @@ TEST(AttemptWithoutLease, KeptFileEditedThroughAMappingAfterTheSecondComparisonI
 TEST(AttemptMove, FailureIsReportedWithItsReasonAndNothingMoves) {
     struct Refusing : RemovalFolder {
         using RemovalFolder::RemovalFolder;
-        int MoveAside(const std::string&) override { return EACCES; }
+        SystemError MoveAside(const std::string&) override { return {EACCES}; }
     };
     TempFolder folder;
     SameAB(folder);
     Refusing refusing(folder.Path());
     EXPECT_EQ(DuplicateRemover(refusing).Attempt("B", "A"),
-              (RemovalOutcome{RemovalResult::MoveFailed, EACCES}));
+              (RemovalOutcome{RemovalResult::MoveFailed, SystemError{EACCES}}));
     EXPECT_EQ(FilesIn(folder.Path()), (Files{{"A", "same"}, {"B", "same"}}));
 }
 
 TEST(AttemptMove, UnlinkRefusedPutsTheCopyBack) {
     struct Refusing : HookedFolder {
         using HookedFolder::HookedFolder;
-        int RemoveAside(const std::string&) override { return EBUSY; }
+        SystemError RemoveAside(const std::string&) override { return {EBUSY}; }
     };
     TempFolder folder;
     SameAB(folder);
     Refusing refusing(folder.Path());
     EXPECT_EQ(DuplicateRemover(refusing).Attempt("B", "A"),
-              (RemovalOutcome{RemovalResult::UnlinkFailed, EBUSY}));
+              (RemovalOutcome{RemovalResult::UnlinkFailed, SystemError{EBUSY}}));
     ASSERT_EQ(refusing.Moves.size(), 2u);
     EXPECT_EQ(refusing.Moves[1], std::make_pair(refusing.Moves[0].second, std::string("B")));
     EXPECT_EQ(FilesIn(folder.Path()), (Files{{"A", "same"}, {"B", "same"}}));

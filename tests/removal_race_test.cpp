@@ -194,7 +194,7 @@ TEST(RemovalRace, InPlaceRewriterUnderUntrustedLeasesNeverLeavesAChangedKeptFile
         using HookedFolder::HookedFolder;
         std::string keptPath;
         int changedAtUnlink = 0;
-        int RemoveAside(const std::string& Name) override {
+        SystemError RemoveAside(const std::string& Name) override {
             if (ReadWholeFile(keptPath) != "same-size-one")
                 ++changedAtUnlink;
             return HookedFolder::RemoveAside(Name);

@@ -299,7 +299,7 @@ std::string Recovered(const TestStorage& Storage, const std::string& Relative, i
     std::set<std::string> told;
     for (int scans = 0; scans < 2 && !HiddenNamesIn(folder).empty(); ++scans) {
         for (const RecoveredFile& file : ScanInNameOrder(folder).Recovered)
-            if (file.LeftAlone || file.Error == 0)
+            if (file.LeftAlone || !file.Error.Failed())
                 told.insert(file.Was);
         // Where locks may not reach other machines, a subfolder waits until it has been quiet
         // for minutes: time passes at the storage.

@@ -5,8 +5,8 @@
 #include "core/scan/ReadPolicy.h"
 #include "core/scan/ScanObserver.h"
 #include "core/scan/ScanPipeline.h"
-#include "platform/ErrorCodes.h"
 #include "platform/FileErrors.h"
+#include "platform/FileProblem.h"
 #include "tests/support/StreamDigest.h"
 
 #include "tests/support/MadeScan.h"
@@ -73,7 +73,7 @@ std::vector<Entry> ScanAll(const std::string& Folder, const ScanPlan& Plan,
         try {
             entries.back().digest = DigestText(pipeline.DigestOfCurrent());
         } catch (const FileError& error) {
-            entries.back().digest = error.Path() + ": " + std::to_string(error.ErrorCode());
+            entries.back().digest = error.Path() + ": " + ProblemCode(error.Problem());
             break;
         }
     }
@@ -142,7 +142,7 @@ TEST(ScanPipeline, AFileThatCannotBeOpenedStopsTheResultsAtItsPlace) {
         const std::vector<Entry> entries = ScanAll(folder.Path(), plan);
         ASSERT_EQ(entries.size(), 2u) << Describe(plan);
         EXPECT_EQ(entries[0].digest, DigestOf(folder / "a"));
-        EXPECT_EQ(entries[1].digest, busy + ": " + std::to_string(kErrorFileInUse));
+        EXPECT_EQ(entries[1].digest, busy + ": " + ProblemCode(FileProblem::Cause::InUse));
     }
 }
 
@@ -235,7 +235,7 @@ TEST(ScanPipeline, FewerFreeDescriptorsThanLanesStillDigestEveryFile) {
     // A first scan with descriptors to spare, and the error's type seen once: the sanitizers'
     // first look at a type needs a pipe, which the tight limit may leave no room for.
     ASSERT_EQ(ScanAll(folder.Path(), plan).size(), expected.size());
-    FileOpenError(folder.Path(), ENOENT).what();
+    FileOpenError(folder.Path(), SystemError{ENOENT}).what();
     std::vector<Entry> entries;
     {
         const TightOpenFileLimit limit(8);
@@ -314,7 +314,7 @@ TEST(FolderScan, ResultHoldsNamesDigestsGroupsAndTheFolderListed) {
     EXPECT_EQ(MembersOf(result.Groups.GroupOf(2)), (std::vector<int>{0, 2}));
     struct stat status {};
     ASSERT_EQ(stat(folder.Path().c_str(), &status), 0);
-    EXPECT_EQ(result.Identity.Error, 0);
+    EXPECT_EQ(result.Identity.Error, SystemError{});
     EXPECT_EQ(result.Identity.Folder.Inode, status.st_ino);
     ASSERT_EQ(listing.ListedFolders.size(), 1u);
     EXPECT_EQ(listing.ListedFolders[0].Inode, status.st_ino);
@@ -380,7 +380,7 @@ TEST(FolderScan, FolderThatCannotBeOpenedListsNothing) {
     const ScanResult result = FolderScan(listing, storage).Run(folder / "gone", observer);
     EXPECT_TRUE(result.Complete());
     EXPECT_TRUE(result.Names.empty());
-    EXPECT_EQ(result.Identity.Error, ENOENT);
+    EXPECT_EQ(result.Identity.Error, SystemError{ENOENT});
     EXPECT_TRUE(listing.ListedFolders.empty());
 }
 

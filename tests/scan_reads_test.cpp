@@ -5,8 +5,8 @@
 #include "core/scan/ReadPolicy.h"
 #include "core/scan/ScanObserver.h"
 #include "core/scan/ScanPipeline.h"
-#include "platform/ErrorCodes.h"
 #include "platform/FileErrors.h"
+#include "platform/FileProblem.h"
 #include "platform/PageCache.h"
 #include "tests/support/StreamDigest.h"
 
@@ -202,7 +202,7 @@ TEST(ScanReads, AFileTheDeviceCannotReadStopsTheScanAtItsPlace) {
         std::rethrow_exception(scan.Failure);
     } catch (const FileReadError& error) {
         EXPECT_EQ(error.Path(), bad);
-        EXPECT_EQ(error.ErrorCode(), EIO);
+        EXPECT_EQ(error.Problem(), SystemError{EIO});
     }
 }
 
@@ -430,7 +430,7 @@ TEST(ScanMemory, ARescanStillStopsAtAFileHeldOpenForWriting) {
         std::rethrow_exception(rescan.Failure);
     } catch (const FileOpenError& error) {
         EXPECT_EQ(error.Path(), busy);
-        EXPECT_EQ(error.ErrorCode(), kErrorFileInUse);
+        EXPECT_EQ(error.Problem(), FileProblem::Cause::InUse);
     }
 }
 

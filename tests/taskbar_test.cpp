@@ -223,7 +223,7 @@ class FailingFolder : public RemovalFolder {
 public:
     FailingFolder(const std::string& Path, std::string FailingAt)
         : RemovalFolder(Path), m_failingAt(std::move(FailingAt)) {}
-    int StatEntry(const std::string& Name, struct stat& Status, bool FollowLinks) override {
+    SystemError StatEntry(const std::string& Name, struct stat& Status, bool FollowLinks) override {
         if (Name == m_failingAt)
             throw std::runtime_error("Le disque a été retiré");
         return RemovalFolder::StatEntry(Name, Status, FollowLinks);

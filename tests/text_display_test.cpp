@@ -37,10 +37,10 @@ TEST(ErrorText, TheProgramsFailuresInFrenchAnyOtherByItsMessage) {
         std::exception_ptr error;
         QString shown;
     } cases[] = {
-        {std::make_exception_ptr(FileOpenError("/photos/a\nb.jpg", EACCES)),
+        {std::make_exception_ptr(FileOpenError("/photos/a\nb.jpg", SystemError{EACCES})),
          QStringLiteral("Impossible d'ouvrir le fichier \"/photos/a\\x0Ab.jpg\". Accès refusé.")},
         {std::make_exception_ptr(
-             FolderChangedError(FolderChangedError::Why::Gone, "/photos", ENOENT)),
+             FolderChangedError(FolderChangedError::Why::Gone, "/photos", SystemError{ENOENT})),
          QStringLiteral("Le dossier \"/photos\" n'existe plus : il a été supprimé, renommé ou "
                         "déplacé depuis l'analyse. Aucun fichier n'a été supprimé.")},
         {std::make_exception_ptr(std::runtime_error("Le disque a été retiré")),

@@ -1,7 +1,7 @@
 #include "core/removal/AsideFolderTakenError.h"
 #include "core/removal/FolderChangedError.h"
-#include "platform/ErrorCodes.h"
 #include "platform/FileErrors.h"
+#include "platform/FileProblem.h"
 #include "platform/FolderPath.h"
 #include "ui/lines/UserTexts.h"
 
@@ -14,36 +14,40 @@
 namespace {
 
 TEST(ErrorReasons, EveryCodeHasAFrenchReasonWithANumberedFallback) {
-    EXPECT_EQ(FrenchErrorReason(ENOENT), "Le fichier spécifié est introuvable");
-    EXPECT_EQ(FrenchErrorReason(EACCES), "Accès refusé");
-    EXPECT_EQ(FrenchErrorReason(kErrorFileInUse), FrenchErrorReason(EAGAIN));
-    EXPECT_EQ(FrenchErrorReason(4242), "Erreur système 4242");
+    EXPECT_EQ(FrenchErrorReason(SystemError{ENOENT}), "Le fichier spécifié est introuvable");
+    EXPECT_EQ(FrenchErrorReason(SystemError{EACCES}), "Accès refusé");
+    EXPECT_EQ(FrenchErrorReason(FileProblem::Cause::InUse), FrenchErrorReason(SystemError{EAGAIN}));
+    EXPECT_EQ(FrenchErrorReason(SystemError{4242}), "Erreur système 4242");
+    // The program's own causes share no number with errno's values.
+    EXPECT_EQ(FrenchErrorReason(SystemError{-1}), "Erreur système -1");
+    EXPECT_EQ(FrenchErrorReason(SystemError{-2}), "Erreur système -2");
 }
 
 TEST(ErrorTexts, FileErrorsNameTheFullPathAndTheFrenchReason) {
-    EXPECT_EQ(FileErrorText(FileOpenError("/photos/absent.jpg", ENOENT)),
+    EXPECT_EQ(FileErrorText(FileOpenError("/photos/absent.jpg", SystemError{ENOENT})),
               "Impossible d'ouvrir le fichier \"/photos/absent.jpg\". Le fichier spécifié est "
               "introuvable");
-    EXPECT_EQ(FileErrorText(FileOpenError("/photos/busy.jpg", kErrorFileInUse)),
+    EXPECT_EQ(FileErrorText(FileOpenError("/photos/busy.jpg", FileProblem::Cause::InUse)),
               "Impossible d'ouvrir le fichier \"/photos/busy.jpg\". Le fichier est utilisé par un "
               "autre processus");
-    EXPECT_EQ(FileErrorText(FileOpenError("/photos/pipe", kErrorNotRegularFile)),
+    EXPECT_EQ(FileErrorText(FileOpenError("/photos/pipe", FileProblem::Cause::NotRegularFile)),
               "Impossible d'ouvrir le fichier \"/photos/pipe\". Ce n'est pas un fichier ordinaire");
-    EXPECT_EQ(FileErrorText(FileOpenError("/photos/dir", EISDIR)),
+    EXPECT_EQ(FileErrorText(FileOpenError("/photos/dir", SystemError{EISDIR})),
               "Impossible d'ouvrir le fichier \"/photos/dir\". Le chemin désigne un dossier");
-    EXPECT_EQ(FileErrorText(FileReadError("/photos/big.raw", kErrorFileInUse)),
+    EXPECT_EQ(FileErrorText(FileReadError("/photos/big.raw", FileProblem::Cause::InUse)),
               "Erreur de lecture du fichier \"/photos/big.raw\". Le fichier est utilisé par un "
               "autre processus");
 }
 
 TEST(ErrorTexts, FolderChangesSayNothingWasRemoved) {
     using Why = FolderChangedError::Why;
-    EXPECT_EQ(FolderChangedText(FolderChangedError(Why::Gone, "/photos", ENOENT)),
+    EXPECT_EQ(FolderChangedText(FolderChangedError(Why::Gone, "/photos", SystemError{ENOENT})),
               "Le dossier \"/photos\" n'existe plus : il a été supprimé, renommé ou déplacé "
               "depuis l'analyse. Aucun fichier n'a été supprimé");
-    EXPECT_EQ(FolderChangedText(FolderChangedError(Why::Unreadable, "/photos", EACCES)),
-              "Impossible d'ouvrir le dossier \"/photos\". Accès refusé. Aucun fichier n'a été "
-              "supprimé");
+    EXPECT_EQ(
+        FolderChangedText(FolderChangedError(Why::Unreadable, "/photos", SystemError{EACCES})),
+        "Impossible d'ouvrir le dossier \"/photos\". Accès refusé. Aucun fichier n'a été "
+        "supprimé");
     EXPECT_EQ(FolderChangedText(FolderChangedError(Why::Replaced, "")),
               "Le dossier \"/\" n'est plus celui qui a été analysé : il a été remplacé depuis "
               "l'analyse. Aucun fichier n'a été supprimé, relancez l'analyse");
@@ -67,24 +71,25 @@ TEST(RemovalTexts, WhereACopyStaysAndWhy) {
         {{RemovalResult::Removed}, ""},
         {RemovalOutcome::LinkedFrom("lien.jpg"),
          "Conservé : B (le lien symbolique lien.jpg mène à lui)"},
-        {{RemovalResult::ChangedDuringCheck, 0, "B (conservé 3)"},
+        {{RemovalResult::ChangedDuringCheck, {}, "B (conservé 3)"},
          "Conservé : B (modifié pendant la vérification), renommé B (conservé 3) car son nom a "
          "été repris entre-temps"},
-        {changed.LeftAside(".vostrane-en-cours-0f/B", EPERM),
+        {changed.LeftAside(".vostrane-en-cours-0f/B", SystemError{EPERM}),
          "Conservé : B (modifié pendant la vérification), resté dans .vostrane-en-cours-0f/B : "
          "ce système de fichiers ne permet pas de le remettre dans le dossier sans risque "
          "d'écraser un autre fichier"},
-        {changed.LeftAside(".vostrane-en-cours-0f/B", ENOSPC),
+        {changed.LeftAside(".vostrane-en-cours-0f/B", SystemError{ENOSPC}),
          "Conservé : B (modifié pendant la vérification), resté dans .vostrane-en-cours-0f/B : "
          "Espace insuffisant sur le disque"},
-        {changed.LeftAside(".vostrane-en-cours-0f/B", ENOENT),
+        {changed.LeftAside(".vostrane-en-cours-0f/B", SystemError{ENOENT}),
          "Conservé : B (modifié pendant la vérification), qui n'est plus dans "
          ".vostrane-en-cours-0f/B où il avait été mis de côté (une autre analyse a pu le "
          "remettre dans le dossier)"},
         {{RemovalResult::KeptIsLink},
          "Conservé : B (A est un lien symbolique, qui ne garde pas "
          "le contenu dans le dossier)"},
-        {{RemovalResult::MoveFailed, EACCES}, "Échec de la suppression de B : Accès refusé"},
+        {{RemovalResult::MoveFailed, SystemError{EACCES}},
+         "Échec de la suppression de B : Accès refusé"},
         {{RemovalResult::AsideFolderTaken},
          "Conservé : B (une autre analyse a repris le sous-dossier où la suppression met les "
          "copies de côté)"},
@@ -97,14 +102,14 @@ TEST(RemovalTexts, WhatARecoveryDidNamesTheFilesTheFirstFewAndHowManyMore) {
     std::vector<RecoveredFile> many;
     for (int i = 1; i <= 7; ++i)
         many.push_back({".vostrane-en-cours-0f/f" + std::to_string(i), "f" + std::to_string(i), 0});
-    many.push_back({".vostrane-en-cours-0f/g", "", EPERM});
+    many.push_back({".vostrane-en-cours-0f/g", "", SystemError{EPERM}});
     using File = RecoveredFile;
     const File heldWithB = File::SubfolderLeftAlone(".vostrane-en-cours-0f", {"B"});
     const File heldWithCD = File::SubfolderLeftAlone(".vostrane-en-cours-1e", {"C", "D"});
     const File heldEmpty = File::SubfolderLeftAlone(".vostrane-en-cours-2d", {});
     const File heldEmptyToo = File::SubfolderLeftAlone(".vostrane-en-cours-3c", {});
     const File earlierAtWork = File::EarlierFileLeftAlone(".vostrane-doublon-vérifié-42-1-0F");
-    const File unopened = File::SubfolderOutOfReach(".vostrane-en-cours-4b", EACCES);
+    const File unopened = File::SubfolderOutOfReach(".vostrane-en-cours-4b", SystemError{EACCES});
     const struct Case {
         std::vector<RecoveredFile> files;
         const char* text;

@@ -127,7 +127,7 @@ void EmptyPassFolder(int FolderFd, const std::string& Folder, bool LocksSeen, St
         // Not a folder, or a link: no pass made it. Otherwise another user's, say: out of this
         // pass's reach, but not out of the user's sight.
         if (errno != ENOTDIR && errno != ELOOP)
-            Recovered.push_back(RecoveredFile::SubfolderOutOfReach(Folder, errno));
+            Recovered.push_back(RecoveredFile::SubfolderOutOfReach(Folder, SystemError::Last()));
         return;
     }
     // A pass's subfolder changes with every copy it sets aside or removes, and with its marks.

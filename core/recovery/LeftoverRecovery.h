@@ -1,14 +1,16 @@
 #pragma once
 
+#include "platform/SystemError.h"
+
 #include <string>
 #include <utility>
 #include <vector>
 
 // A file that an interrupted removal had set aside, and what became of it.
 struct RecoveredFile {
-    std::string Was; // where it was, as seen from the folder
-    std::string Now; // the visible name it has again; empty when it could not be put back
-    int Error = 0;   // why it could not be
+    std::string Was;     // where it was, as seen from the folder
+    std::string Now;     // the visible name it has again; empty when it could not be put back
+    SystemError Error{}; // why it could not be
     // Left as it is, since a pass may be at work on it: a pass's subfolder, or a file that an
     // earlier version set aside under a hidden name.
     bool LeftAlone = false;
@@ -25,8 +27,8 @@ struct RecoveredFile {
         file.Subfolder = true;
         return file;
     }
-    // A pass's subfolder that could not be opened, with the errno of the open.
-    static RecoveredFile SubfolderOutOfReach(std::string Folder, int Error) {
+    // A pass's subfolder that could not be opened, with the open's failure.
+    static RecoveredFile SubfolderOutOfReach(std::string Folder, SystemError Error) {
         RecoveredFile file{std::move(Folder), {}, Error};
         file.Subfolder = true;
         return file;

@@ -41,7 +41,7 @@ int64_t ReadSide(ReadOnlyFile& File, char* Buffer, RemovalResult IfItFails) {
     try {
         return ReadFully(File, Buffer, kChunk);
     } catch (const FileError& error) {
-        throw ReadFailure{{IfItFails, error.ErrorCode()}};
+        throw ReadFailure{{IfItFails, error.Problem()}};
     }
 }
 
@@ -87,10 +87,10 @@ const LinkTargets& DuplicateRemover::NoLinks() {
 
 RemovalOutcome DuplicateRemover::Attempt(const std::string& Name, const std::string& KeptName) {
     struct stat entry {};
-    const int statError = m_folder.StatEntry(Name, entry, /*FollowLinks=*/false);
-    if (statError == ENOENT || statError == ENOTDIR)
+    const SystemError statError = m_folder.StatEntry(Name, entry, /*FollowLinks=*/false);
+    if (statError.Errno == ENOENT || statError.Errno == ENOTDIR)
         return {RemovalResult::AlreadyGone};
-    if (statError != 0)
+    if (statError.Failed())
         return {RemovalResult::CopyUnreadable, statError};
     if (IsWriteProtected(entry))
         return {RemovalResult::WriteProtected};
@@ -103,12 +103,12 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
     try {
         copy = m_folder.OpenFile(Name);
     } catch (const FileError& error) {
-        return {RemovalResult::CopyUnreadable, error.ErrorCode()};
+        return {RemovalResult::CopyUnreadable, error.Problem()};
     }
     try {
         kept = m_folder.OpenFile(KeptName);
     } catch (const FileError& error) {
-        return {RemovalResult::KeptUnreadable, error.ErrorCode()};
+        return {RemovalResult::KeptUnreadable, error.Problem()};
     }
 
     const struct stat& copyStatus = copy->StatusAtOpen();
@@ -119,7 +119,7 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
     // A kept link may lead anywhere, even to where another pass set its own copy aside: only a
     // file that the folder itself names stands for the content.
     struct stat keptEntry {};
-    if (m_folder.StatEntry(KeptName, keptEntry, false) == 0 && S_ISLNK(keptEntry.st_mode))
+    if (!m_folder.StatEntry(KeptName, keptEntry, false).Failed() && S_ISLNK(keptEntry.st_mode))
         return {RemovalResult::KeptIsLink};
     // Removing it would leave a link of the folder dangling.
     const std::string link = m_links.LinkTo(Name, Entry);
@@ -150,13 +150,13 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
     // The copy leaves the folder before the last checks, for the pass's own subfolder where it
     // keeps its name: whatever is saved or moved onto its name in the folder from now on cannot
     // be what the unlink takes.
-    int moveError = m_folder.MoveAside(Name);
-    if (moveError == EBUSY && copy) {
+    SystemError moveError = m_folder.MoveAside(Name);
+    if (moveError.Errno == EBUSY && copy) {
         // SMB servers refuse to rename an open file, even for the one renaming it.
         copy.reset();
         moveError = m_folder.MoveAside(Name);
     }
-    if (moveError != 0) {
+    if (moveError.Failed()) {
         copy.reset();
         return MoveFailure(Name, Entry, moveError);
     }
@@ -165,20 +165,20 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
     const bool reopened = !copy;
     std::optional<RemovalOutcome> reason;
     struct stat aside {};
-    if (reopened && (m_folder.StatAside(Name, aside) != 0 || !SameFile(aside, Entry) ||
+    if (reopened && (m_folder.StatAside(Name, aside).Failed() || !SameFile(aside, Entry) ||
                      !S_ISREG(aside.st_mode)))
         reason = RemovalOutcome{RemovalResult::ChangedDuringCheck};
     try {
         if (!reason && reopened)
             copy = m_folder.OpenAside(Name);
     } catch (const FileError& error) {
-        reason = RemovalOutcome{RemovalResult::CopyUnreadable, error.ErrorCode()};
+        reason = RemovalOutcome{RemovalResult::CopyUnreadable, error.Problem()};
     }
     try {
         if (!reason && byName)
             kept = m_folder.OpenFile(KeptName);
     } catch (const FileError& error) {
-        reason = RemovalOutcome{RemovalResult::KeptUnreadable, error.ErrorCode()};
+        reason = RemovalOutcome{RemovalResult::KeptUnreadable, error.Problem()};
     }
     if (!reason)
         reason = ReasonToKeepMovedCopy(Name, Entry, *copy, reopened, KeptName, *kept);
@@ -190,21 +190,21 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
     copy.reset();
     if (reason)
         return PutBack(Name, *reason);
-    const int removeError = m_folder.RemoveAside(Name);
-    if (removeError != 0)
+    const SystemError removeError = m_folder.RemoveAside(Name);
+    if (removeError.Failed())
         return PutBack(Name, {RemovalResult::UnlinkFailed, removeError});
     return {RemovalResult::Removed};
 }
 
 RemovalOutcome DuplicateRemover::MoveFailure(const std::string& Name, const struct stat& Entry,
-                                             int Error) {
+                                             SystemError Error) {
     // The subfolder gone under the move is the reason, not the copy.
     if (!m_folder.AsideFolderStillOurs())
         return {RemovalResult::AsideFolderTaken};
-    if (Error == ENOENT)
+    if (Error.Errno == ENOENT)
         return {RemovalResult::ChangedDuringCheck};
     struct stat aside {};
-    if (m_folder.StatAside(Name, aside) == 0 && SameFile(aside, Entry))
+    if (!m_folder.StatAside(Name, aside).Failed() && SameFile(aside, Entry))
         return PutBack(Name, {RemovalResult::MoveFailed, Error});
     return {RemovalResult::MoveFailed, Error};
 }
@@ -260,7 +260,7 @@ std::optional<RemovalOutcome> DuplicateRemover::ReasonInTheNames(const std::stri
     // The entry set aside is the one compared; a link by its own identity (a relative one leads
     // nowhere from there, and removing it takes no content).
     struct stat aside {};
-    if (m_folder.StatAside(Name, aside) != 0 || !SameFile(aside, Entry) ||
+    if (m_folder.StatAside(Name, aside).Failed() || !SameFile(aside, Entry) ||
         (!S_ISLNK(aside.st_mode) && !SameFile(aside, Copy.StatusAtOpen())))
         return changed;
     // The kept file still has its name in the folder itself, not through a link. Two passes that
@@ -269,7 +269,7 @@ std::optional<RemovalOutcome> DuplicateRemover::ReasonInTheNames(const std::stri
     // before the other's move, which comes after that other's own look.
     struct stat keptByName {
     }, keptNow{};
-    if (m_folder.StatEntry(KeptName, keptByName, false) != 0 || !S_ISREG(keptByName.st_mode) ||
+    if (m_folder.StatEntry(KeptName, keptByName, false).Failed() || !S_ISREG(keptByName.st_mode) ||
         !SameFile(keptByName, KeptFile.StatusAtOpen()) || fstat(KeptFile.Handle(), &keptNow) != 0 ||
         keptNow.st_nlink < 1)
         return changed;
@@ -283,7 +283,7 @@ std::optional<RemovalOutcome> DuplicateRemover::ReasonInTheNames(const std::stri
 
 RemovalOutcome DuplicateRemover::PutBack(const std::string& Name, RemovalOutcome Why) {
     const PutBackResult back = m_folder.PutBack(Name);
-    if (back.Error == 0) {
+    if (!back.Error.Failed()) {
         if (back.Name != Name)
             Why.StaysAs = back.Name;
         return Why;

@@ -42,7 +42,8 @@ private:
     RemovalOutcome VerifyAndRemove(const std::string& Name, const struct stat& Entry,
                                    const std::string& KeptName);
     // A move that failed; a server may have made it all the same.
-    RemovalOutcome MoveFailure(const std::string& Name, const struct stat& Entry, int Error);
+    RemovalOutcome MoveFailure(const std::string& Name, const struct stat& Entry,
+                               SystemError Error);
     // Why the copy, now set aside, must stay; nothing when it may be removed. Reopened: Copy
     // was opened anew after the move, so nothing of its state before the move carries over.
     std::optional<RemovalOutcome>

@@ -21,11 +21,10 @@ namespace {
 // makes the pass try another name; this many at most.
 constexpr int kAsideFolderTries = 16;
 
-FolderChangedError FolderGone(const std::string& Path, int ErrorCode) {
-    const bool gone = ErrorCode == ENOENT || ErrorCode == ENOTDIR;
-    return FolderChangedError(gone ? FolderChangedError::Why::Gone
-                                   : FolderChangedError::Why::Unreadable,
-                              Path, ErrorCode);
+FolderChangedError FolderGone(const std::string& Path, SystemError Error) {
+    const bool gone = Error.Errno == ENOENT || Error.Errno == ENOTDIR;
+    return FolderChangedError(
+        gone ? FolderChangedError::Why::Gone : FolderChangedError::Why::Unreadable, Path, Error);
 }
 
 // True when Name in the folder open as FolderFd is still the subfolder open as Fd, as the storage
@@ -55,7 +54,7 @@ RemovalFolder::RemovalFolder(const std::string& Path, LeaseRequest Lease,
     : m_path(Path), m_lease(Lease), m_atWorkInterval(AtWorkInterval) {
     m_fd.Reset(open(FolderOrRoot(Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!m_fd.IsOpen())
-        m_openError = errno;
+        m_openError = SystemError::Last();
     else
         m_local = IsLocalFileSystemOf(m_fd.Get());
 }
@@ -79,54 +78,51 @@ void RemovalFolder::RequireFolder(const FolderIdentity& Scanned) const {
     if (!m_fd.IsOpen())
         throw FolderGone(m_path, m_openError);
     const FolderIdentity now = IdentityOf(m_fd.Get());
-    if (now.Error != 0)
+    if (now.Error.Failed())
         throw FolderGone(m_path, now.Error);
     if (SameFolder(now, Scanned))
         return;
     // Where the file system numbers a folder anew when it meets it again, another number says
     // nothing: the folder must still lie where the scanned one did. Each copy is compared with
     // its kept file in the folder as it is all the same.
-    if (!KeepsFileIdentities(m_fd.Get()) && now.Error == 0 && Scanned.Error == 0 &&
+    if (!KeepsFileIdentities(m_fd.Get()) && !now.Error.Failed() && !Scanned.Error.Failed() &&
         now.Folder.Device == Scanned.Folder.Device)
         return;
     throw FolderChangedError(FolderChangedError::Why::Replaced, m_path);
 }
 
-int RemovalFolder::StatEntry(const std::string& Name, struct stat& Status, bool FollowLinks) {
+SystemError RemovalFolder::StatEntry(const std::string& Name, struct stat& Status,
+                                     bool FollowLinks) {
     if (!m_fd.IsOpen())
         return m_openError;
     return fstatat(m_fd.Get(), Name.c_str(), &Status, FollowLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0
-               ? 0
-               : errno;
+               ? SystemError{}
+               : SystemError::Last();
 }
 
 std::unique_ptr<ReadOnlyFile> RemovalFolder::OpenFile(const std::string& Name) {
     return std::make_unique<ReadOnlyFile>(m_fd.Get(), Name, m_path + "/" + Name, m_lease);
 }
 
-int RemovalFolder::AsideFd() {
+SystemError RemovalFolder::MakeAsideFolder() {
     if (m_asideFd.IsOpen())
-        return m_asideFd.Get();
-    if (!m_fd.IsOpen()) {
-        errno = m_openError;
-        return -1;
-    }
+        return {};
+    if (!m_fd.IsOpen())
+        return m_openError;
     // Nothing could ever leave such a folder: neither the copies nor the subfolder itself.
-    if (IsAppendOnlyFolder(m_fd.Get())) {
-        errno = EPERM;
-        return -1;
-    }
+    if (IsAppendOnlyFolder(m_fd.Get()))
+        return {EPERM};
     for (int tries = 0; tries < kAsideFolderTries; ++tries) {
         const std::string name = PassFolderName();
         if (mkdirat(m_fd.Get(), name.c_str(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
-            return -1;
+            return SystemError::Last();
         }
         UniqueFd aside(
             openat(m_fd.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!aside.IsOpen())
-            return -1;
+            return SystemError::Last();
         // Held while the pass lasts, so that another instance's recovery leaves the subfolder
         // alone. A file system without locks proceeds without; a subfolder locked first by a
         // recovery is left to it.
@@ -138,27 +134,28 @@ int RemovalFolder::AsideFd() {
         m_asideFd = std::move(aside);
         // Stopped before the descriptor is closed.
         m_atWork = std::make_unique<PeriodicTask>(m_atWorkInterval, [fd] { MarkAtWork(fd); });
-        return fd;
+        return {};
     }
-    errno = EEXIST;
-    return -1;
+    return {EEXIST};
 }
 
-int RemovalFolder::MoveAside(const std::string& Name) {
-    const int aside = AsideFd();
-    if (aside < 0)
-        return errno;
+SystemError RemovalFolder::MoveAside(const std::string& Name) {
+    const SystemError made = MakeAsideFolder();
+    if (made.Failed())
+        return made;
+    const int aside = m_asideFd.Get();
     // Only this pass moves files into its subfolder, whose name no other process could know:
     // nothing stands under Name there but a copy this pass could not put back, which no file
     // system may be trusted not to replace. Otherwise, where the file system refuses to be
     // asked not to replace, a plain rename is as safe.
     struct stat stranded {};
     if (fstatat(aside, Name.c_str(), &stranded, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    int error = RenameWithoutReplacing(m_fd.Get(), Name, aside, Name);
-    if (error == EINVAL)
-        error = renameat(m_fd.Get(), Name.c_str(), aside, Name.c_str()) == 0 ? 0 : errno;
-    if (error == 0)
+        return {EEXIST};
+    SystemError error = RenameWithoutReplacing(m_fd.Get(), Name, aside, Name);
+    if (error.Errno == EINVAL)
+        error = renameat(m_fd.Get(), Name.c_str(), aside, Name.c_str()) == 0 ? SystemError{}
+                                                                             : SystemError::Last();
+    if (!error.Failed())
         m_movedAside = true;
     else if (!m_movedAside && unlinkat(m_fd.Get(), m_asideName.c_str(), AT_REMOVEDIR) == 0)
         ForgetAsideFolder(); // made for nothing: no hidden folder stays behind a failing pass
@@ -169,10 +166,12 @@ bool RemovalFolder::AsideFolderStillOurs() {
     return !m_asideFd.IsOpen() || StillNamed(m_fd.Get(), m_asideName, m_asideFd.Get());
 }
 
-int RemovalFolder::StatAside(const std::string& Name, struct stat& Status) {
+SystemError RemovalFolder::StatAside(const std::string& Name, struct stat& Status) {
     if (!m_asideFd.IsOpen())
-        return ENOENT;
-    return fstatat(m_asideFd.Get(), Name.c_str(), &Status, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+        return {ENOENT};
+    return fstatat(m_asideFd.Get(), Name.c_str(), &Status, AT_SYMLINK_NOFOLLOW) == 0
+               ? SystemError{}
+               : SystemError::Last();
 }
 
 std::unique_ptr<ReadOnlyFile> RemovalFolder::OpenAside(const std::string& Name) {
@@ -180,15 +179,15 @@ std::unique_ptr<ReadOnlyFile> RemovalFolder::OpenAside(const std::string& Name) 
                                           m_lease);
 }
 
-int RemovalFolder::RemoveAside(const std::string& Name) {
+SystemError RemovalFolder::RemoveAside(const std::string& Name) {
     if (!m_asideFd.IsOpen())
-        return ENOENT;
-    return unlinkat(m_asideFd.Get(), Name.c_str(), 0) == 0 ? 0 : errno;
+        return {ENOENT};
+    return unlinkat(m_asideFd.Get(), Name.c_str(), 0) == 0 ? SystemError{} : SystemError::Last();
 }
 
 PutBackResult RemovalFolder::PutBack(const std::string& Name) {
     if (!m_asideFd.IsOpen())
-        return {ENOENT, {}};
+        return {{ENOENT}, {}};
     return PutBackVisible(m_asideFd.Get(), Name, m_fd.Get(), Name);
 }
 

@@ -4,6 +4,7 @@
 #include "core/recovery/PutBack.h"
 #include "core/removal/PeriodicTask.h"
 #include "platform/ReadOnlyFile.h"
+#include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
 
 #include <sys/stat.h>
@@ -35,25 +36,22 @@ public:
     // The folder's descriptor, or -1 when it could not be opened.
     int Fd() const { return m_fd.Get(); }
 
-    // 0, or the errno of the failure.
-    virtual int StatEntry(const std::string& Name, struct stat& Status, bool FollowLinks);
+    virtual SystemError StatEntry(const std::string& Name, struct stat& Status, bool FollowLinks);
     // Opened as the scan opens files; raises FileOpenError.
     virtual std::unique_ptr<ReadOnlyFile> OpenFile(const std::string& Name);
 
     // Moves the entry Name into the pass's subfolder, under the same name; the subfolder is made
-    // at the first move, and goes again at once when that move fails. 0, or the errno of the
-    // failure.
-    virtual int MoveAside(const std::string& Name);
+    // at the first move, and goes again at once when that move fails.
+    virtual SystemError MoveAside(const std::string& Name);
     // False once the subfolder's name in the folder no longer leads to the subfolder this pass
     // made and holds: another machine's recovery took it for an interrupted pass's. True before
     // the subfolder is made.
     virtual bool AsideFolderStillOurs();
-    // The entry set aside under Name, links not followed: 0, or the errno.
-    virtual int StatAside(const std::string& Name, struct stat& Status);
+    // The entry set aside under Name, links not followed.
+    virtual SystemError StatAside(const std::string& Name, struct stat& Status);
     // The entry set aside under Name, opened as OpenFile opens; raises FileOpenError.
     virtual std::unique_ptr<ReadOnlyFile> OpenAside(const std::string& Name);
-    // 0, or the errno of the failure.
-    virtual int RemoveAside(const std::string& Name);
+    virtual SystemError RemoveAside(const std::string& Name);
     // Gives the entry set aside under Name a visible name in the folder again, never replacing
     // one: Name, or "Name (conservé N)".
     virtual PutBackResult PutBack(const std::string& Name);
@@ -70,8 +68,9 @@ public:
     bool IsLocal() const { return m_local; }
 
 private:
-    // The pass's subfolder, made and locked at the first call; -1 with errno set when it cannot be.
-    int AsideFd();
+    // The pass's subfolder, made and locked at the first call; open in m_asideFd unless this
+    // fails.
+    SystemError MakeAsideFolder();
     // Closes the subfolder and stops marking it, without removing it.
     void ForgetAsideFolder();
 
@@ -79,7 +78,7 @@ private:
     LeaseRequest m_lease;
     std::chrono::milliseconds m_atWorkInterval;
     UniqueFd m_fd;
-    int m_openError = 0;
+    SystemError m_openError{};
     bool m_local = false;
     std::string m_asideName;
     UniqueFd m_asideFd;

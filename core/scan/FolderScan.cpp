@@ -6,12 +6,12 @@
 #include "core/scan/ScanObserver.h"
 #include "core/scan/ScanPipeline.h"
 #include "platform/FolderPath.h"
+#include "platform/SystemError.h"
 #include "platform/UniqueFd.h"
 
 #include <fcntl.h>
 #include <malloc.h>
 
-#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -48,7 +48,7 @@ ScanResult FolderScan::Run(const std::string& Folder, ScanObserver& Observer) {
     result.Folder = Folder;
     const UniqueFd folder(open(FolderOrRoot(Folder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.IsOpen()) {
-        result.Identity = {errno, {}};
+        result.Identity = {SystemError::Last(), {}};
         return result;
     }
     result.Identity = IdentityOf(folder.Get());

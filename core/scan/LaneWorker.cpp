@@ -41,7 +41,8 @@ bool TooManyOpenFiles(const std::exception_ptr& Error) {
     try {
         std::rethrow_exception(Error);
     } catch (const FileError& error) {
-        return error.ErrorCode() == EMFILE || error.ErrorCode() == ENFILE;
+        const int code = error.Problem().System.Errno;
+        return code == EMFILE || code == ENFILE;
     } catch (...) {
         return false;
     }
@@ -202,16 +203,18 @@ private:
     bool ReadMore(int Lane, bool Wait = false) {
         LaneFile& file = m_files[Lane];
         unsigned char* buffer = LaneBuffer(Lane);
-        int64_t got = 0;
+        using Found = ReadOnlyFile::CacheRead::Found;
+        ReadOnlyFile::CacheRead got;
         try {
-            got = file.source == Source::Cached || Wait
-                      ? file.stream->ReadDirect(buffer, kLaneReadSize)
-                      : file.stream->ReadDirectFromPageCache(buffer, kLaneReadSize);
+            if (file.source == Source::Cached || Wait)
+                got.Bytes = file.stream->ReadDirect(buffer, kLaneReadSize);
+            else
+                got = file.stream->ReadDirectFromPageCache(buffer, kLaneReadSize);
         } catch (...) {
             FailLane(Lane, std::current_exception());
             return true;
         }
-        if (got == ReadOnlyFile::kCannotTell) {
+        if (got.What == Found::CannotTell) {
             m_cannotTellByReading = true;
             file.source = AfterRefusedRead(file.stream->Handle(), file.total, file.status.st_size);
             if (file.source == Source::Cached)
@@ -219,7 +222,7 @@ private:
             SendToDevice(Lane);
             return true;
         }
-        if (got == ReadOnlyFile::kNotCached) {
+        if (got.What == Found::NotCached) {
             if (file.source == Source::Asked)
                 return false;
             file.source = AfterMissingBytes(file.status.st_size);
@@ -229,10 +232,10 @@ private:
             return true;
         }
         if (file.source == Source::Asked)
-            m_work.AwaitedFromDevice(got);
+            m_work.AwaitedFromDevice(got.Bytes);
         else
-            m_work.ReadFromPageCache(got);
-        Feed(Lane, buffer, got);
+            m_work.ReadFromPageCache(got.Bytes);
+        Feed(Lane, buffer, got.Bytes);
         return true;
     }
 

@@ -29,7 +29,7 @@ public:
     // Every move asked for, from and to, as seen from the folder.
     std::vector<std::pair<std::string, std::string>> Moves;
 
-    int StatEntry(const std::string& Name, struct stat& Status, bool FollowLinks) override {
+    SystemError StatEntry(const std::string& Name, struct stat& Status, bool FollowLinks) override {
         if (m_copyMoved)
             RunOnce(BeforeNameChecks);
         return RemovalFolder::StatEntry(Name, Status, FollowLinks);
@@ -39,7 +39,7 @@ public:
             RunOnce(BeforeNameChecks);
         return RemovalFolder::AsideFolderStillOurs();
     }
-    int StatAside(const std::string& Name, struct stat& Status) override {
+    SystemError StatAside(const std::string& Name, struct stat& Status) override {
         RunOnce(BeforeNameChecks);
         return RemovalFolder::StatAside(Name, Status);
     }
@@ -53,17 +53,17 @@ public:
         Opened.push_back(file.get());
         return file;
     }
-    int MoveAside(const std::string& Name) override {
+    SystemError MoveAside(const std::string& Name) override {
         RunOnce(BeforeFinalCheck);
-        const int error = RemovalFolder::MoveAside(Name);
+        const SystemError error = RemovalFolder::MoveAside(Name);
         Moves.emplace_back(Name, AsidePath(Name));
-        if (error == 0 && !m_copyMoved) {
+        if (!error.Failed() && !m_copyMoved) {
             m_copyMoved = true;
             RunOnce(AfterCopyMoved);
         }
         return error;
     }
-    int RemoveAside(const std::string& Name) override {
+    SystemError RemoveAside(const std::string& Name) override {
         RunOnce(BeforeUnlink);
         return RemovalFolder::RemoveAside(Name);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/removal/RemovalOutcome.h"
+#include "platform/FileErrors.h"
 
 #include <ostream>
 
@@ -38,11 +39,11 @@ inline const char* ResultName(RemovalResult Result) {
 }
 
 inline void PrintTo(const RemovalOutcome& Outcome, std::ostream* Out) {
-    *Out << "{" << ResultName(Outcome.Result) << ", error " << Outcome.ErrorCode;
+    *Out << "{" << ResultName(Outcome.Result) << ", error " << ProblemCode(Outcome.Problem);
     if (!Outcome.StaysAs.empty())
         *Out << (Outcome.StaysAside ? ", aside as \"" : ", stays as \"") << Outcome.StaysAs << '"';
-    if (Outcome.AsideError != 0)
-        *Out << ", back refused " << Outcome.AsideError;
+    if (Outcome.AsideError.Failed())
+        *Out << ", back refused " << Outcome.AsideError.Errno;
     if (!Outcome.LinkName.empty())
         *Out << ", link \"" << Outcome.LinkName << '"';
     *Out << "}";

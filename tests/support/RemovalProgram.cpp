@@ -33,7 +33,7 @@ int Recover(const std::string& Folder) {
         return 1;
     }
     for (const RecoveredFile& file : RecoverLeftovers(fd))
-        std::printf("%s\t%s\t%d\t%d\n", file.Was.c_str(), file.Now.c_str(), file.Error,
+        std::printf("%s\t%s\t%d\t%d\n", file.Was.c_str(), file.Now.c_str(), file.Error.Errno,
                     file.LeftAlone ? 1 : 0);
     close(fd);
     return 0;

@@ -25,7 +25,7 @@ public:
     int32_t Read(void* Buffer, int32_t Count) override {
         ++Reads;
         if (FailAfterBytes >= 0 && m_position >= FailAfterBytes)
-            throw FileReadError("scripted-stream", EIO);
+            throw FileReadError("scripted-stream", SystemError{EIO});
         int64_t size = Count;
         if (!PieceSizes.empty())
             size = std::min<int64_t>(size, PieceSizes[m_piece++ % PieceSizes.size()]);

@@ -24,7 +24,7 @@ public:
             return m_file.StatusAtOpen().st_size;
         struct stat status {};
         if (fstat(m_file.Handle(), &status) != 0)
-            throw FileReadError(m_path, errno);
+            throw FileReadError(m_path, SystemError::Last());
         return status.st_size;
     }
     int64_t Position() override { return m_position; }

@@ -2,7 +2,6 @@
 
 #include "core/removal/AsideFolderTakenError.h"
 #include "core/removal/FolderChangedError.h"
-#include "platform/ErrorCodes.h"
 #include "platform/FileErrors.h"
 #include "platform/FolderPath.h"
 #include "ui/lines/DisplayText.h"
@@ -13,8 +12,8 @@
 
 namespace {
 
-QString Reason(int ErrorCode) {
-    return QString::fromStdString(FrenchErrorReason(ErrorCode));
+QString Reason(const FileProblem& Problem) {
+    return QString::fromStdString(FrenchErrorReason(Problem));
 }
 
 std::string QuotedFullPath(const std::string& Path) {
@@ -108,10 +107,10 @@ QString OutcomeLineUnderOwnName(const RemovalOutcome& Outcome, const std::string
     case RemovalResult::WriteProtected:
         return RemovalFailed(Name, QStringLiteral("fichier en lecture seule"));
     case RemovalResult::CopyUnreadable:
-        return CopyStays(Name, Reason(Outcome.ErrorCode));
+        return CopyStays(Name, Reason(Outcome.Problem));
     case RemovalResult::KeptUnreadable:
         return CopyStays(Name,
-                         DisplayText(KeptName) + QStringLiteral(" : ") + Reason(Outcome.ErrorCode));
+                         DisplayText(KeptName) + QStringLiteral(" : ") + Reason(Outcome.Problem));
     case RemovalResult::SameFile:
         return CopyStays(Name, QStringLiteral("même fichier que ") + DisplayText(KeptName));
     case RemovalResult::KeptIsLink:
@@ -128,7 +127,7 @@ QString OutcomeLineUnderOwnName(const RemovalOutcome& Outcome, const std::string
                                    DisplayText(Outcome.LinkName) + QStringLiteral(" mène à lui"));
     case RemovalResult::MoveFailed:
     case RemovalResult::UnlinkFailed:
-        return RemovalFailed(Name, Reason(Outcome.ErrorCode));
+        return RemovalFailed(Name, Reason(Outcome.Problem));
     case RemovalResult::AsideFolderTaken:
         return CopyStays(Name, QStringLiteral("une autre analyse a repris le sous-dossier où la "
                                               "suppression met les copies de côté"));
@@ -139,7 +138,7 @@ QString OutcomeLineUnderOwnName(const RemovalOutcome& Outcome, const std::string
 // Where a copy that could not go back stays, and why.
 QString AsideText(const RemovalOutcome& Outcome) {
     const QString place = DisplayText(Outcome.StaysAs);
-    switch (Outcome.AsideError) {
+    switch (Outcome.AsideError.Errno) {
     case ENOENT:
         return QStringLiteral(", qui n'est plus dans ") + place +
                QStringLiteral(" où il avait été mis de côté (une autre analyse a pu le remettre "
@@ -199,7 +198,7 @@ QString RecoveredFilesText(const std::vector<RecoveredFile>& Files) {
             for (const std::string& name : file.Inside)
                 waiting << DisplayText(name);
             (file.Inside.empty() ? empty : holding) << was;
-        } else if (file.Error == 0) {
+        } else if (!file.Error.Failed()) {
             back << DisplayText(file.Now);
         } else {
             (file.Subfolder ? unopened : stayed)
@@ -260,11 +259,17 @@ QString RecoveredFilesText(const std::vector<RecoveredFile>& Files) {
     return sentences.join(QLatin1Char(' '));
 }
 
-std::string FrenchErrorReason(int ErrorCode) {
-    switch (ErrorCode) {
-    case kErrorNotRegularFile:
+std::string FrenchErrorReason(const FileProblem& Problem) {
+    switch (Problem.Kind) {
+    case FileProblem::Cause::NotRegularFile:
         return "Ce n'est pas un fichier ordinaire";
-    case kErrorFileInUse:
+    case FileProblem::Cause::InUse:
+        return FrenchErrorReason(SystemError{EAGAIN});
+    case FileProblem::Cause::System:
+        break;
+    }
+    const int code = Problem.System.Errno;
+    switch (code) {
     case EAGAIN: // a lease refused, or a conflicting lease on a non-blocking open
         return "Le fichier est utilisé par un autre processus";
     case ENOENT:
@@ -316,7 +321,7 @@ std::string FrenchErrorReason(int ErrorCode) {
     case EEXIST:
         return "Un fichier de ce nom existe déjà";
     default:
-        return "Erreur système " + std::to_string(ErrorCode);
+        return "Erreur système " + std::to_string(code);
     }
 }
 
@@ -324,7 +329,7 @@ std::string FileErrorText(const FileError& Error) {
     const char* lead = Error.What() == FileError::Action::Open ? "Impossible d'ouvrir le fichier"
                                                                : "Erreur de lecture du fichier";
     return std::string(lead) + " " + QuotedFullPath(Error.Path()) + ". " +
-           FrenchErrorReason(Error.ErrorCode());
+           FrenchErrorReason(Error.Problem());
 }
 
 std::string FolderChangedText(const FolderChangedError& Error) {
@@ -336,7 +341,7 @@ std::string FolderChangedText(const FolderChangedError& Error) {
                "fichier n'a été supprimé";
     case FolderChangedError::Why::Unreadable:
         return "Impossible d'ouvrir le dossier " + folder + ". " +
-               FrenchErrorReason(Error.ErrorCode()) + ". Aucun fichier n'a été supprimé";
+               FrenchErrorReason(Error.Error()) + ". Aucun fichier n'a été supprimé";
     case FolderChangedError::Why::Replaced:
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "core/recovery/LeftoverRecovery.h"
 #include "core/removal/RemovalOutcome.h"
+#include "platform/FileProblem.h"
 
 #include <QString>
 
@@ -14,9 +15,10 @@ class AsideFolderTakenError;
 class FileError;
 class FolderChangedError;
 
-// Every French text the window shows: the lower layers carry codes and names, these functions
-// make the words. Names are file-system bytes, shown through DisplayText. (The names the removal
-// gives files it sets aside are part of its protocol on disk: AsideNames.h.)
+// Every French text the window shows: the lower layers carry failures as values (SystemError,
+// FileProblem, the outcomes) and names, these functions make the words. Names are file-system
+// bytes, shown through DisplayText. (The names the removal gives files it sets aside are part of
+// its protocol on disk: AsideNames.h.)
 
 // The program's one name: the application's display name, the window's title and every box's.
 QString ApplicationNameText();
@@ -47,9 +49,9 @@ QString RemovalOutcomeLine(const RemovalOutcome& Outcome, const std::string& Nam
 // removal at work, for a box after the pass.
 QString RecoveredFilesText(const std::vector<RecoveredFile>& Files);
 
-// What an errno value or a cause of ErrorCodes.h means, in French, as it goes into a message:
+// What a system call's failure or a file's problem means, in French, as it goes into a message:
 // without a final full stop.
-std::string FrenchErrorReason(int ErrorCode);
+std::string FrenchErrorReason(const FileProblem& Problem);
 // What a file met, as the error box says it (before its final full stop).
 std::string FileErrorText(const FileError& Error);
 // Why a removal pass removed nothing, as the error box says it.
