@@ -1,6 +1,7 @@
 #include "platform/ReadOnlyFile.h"
 
 #include "platform/FileErrors.h"
+#include "platform/FileIdentity.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -98,6 +99,14 @@ bool ReadOnlyFile::Untouched() const {
     timespec modified{}, changed{};
     return StateNow(m_fd.Get(), size, modified, changed) && size == m_statusAtOpen.st_size &&
            SameTime(modified, m_watchedModificationTime) && SameTime(changed, m_watchedChangeTime);
+}
+
+bool ReadOnlyFile::IsVersionOf(const struct stat& Earlier) const {
+    int64_t size = 0;
+    timespec modified{}, changed{};
+    return FileIdentity::Of(m_statusAtOpen) == FileIdentity::Of(Earlier) &&
+           StateNow(m_fd.Get(), size, modified, changed) && size == Earlier.st_size &&
+           SameTime(modified, Earlier.st_mtim) && SameTime(changed, Earlier.st_ctim);
 }
 
 ReadOnlyFile::AfterRename ReadOnlyFile::FollowOwnRename() {

@@ -51,6 +51,9 @@ public:
     // is intact, and in every case its size and times are those it had then. A lease only
     // proves more where the kernel sees every writer.
     bool Untouched() const;
+    // True when the file open here is, as its storage gives it now, the one Earlier describes:
+    // the same file, size, modification and change times.
+    bool IsVersionOf(const struct stat& Earlier) const;
     // What the program's own rename of the file left of the state seen so far. A rename moves the
     // change time; some file systems (FAT) stamp the modification time too, and there the times
     // tell nothing of what happened across the rename: only the bytes, read again, do. Later

@@ -222,7 +222,7 @@ TEST(AttemptWithoutLease, KeptFileEditedThroughAMappingAfterTheSecondComparisonI
 TEST(AttemptMove, FailureIsReportedWithItsReasonAndNothingMoves) {
     struct Refusing : RemovalFolder {
         using RemovalFolder::RemovalFolder;
-        SystemError MoveAside(const std::string&) override { return {EACCES}; }
+        SystemError MoveAside(const std::string&, const struct stat&) override { return {EACCES}; }
     };
     TempFolder folder;
     SameAB(folder);

@@ -11,6 +11,7 @@
 #include "tests/support/FuseMount.h"
 #include "tests/support/HookedFolder.h"
 #include "tests/support/OutcomePrinter.h"
+#include "tests/support/PassRecord.h"
 #include "tests/support/SortedLister.h"
 #include "tests/support/TempFolder.h"
 
@@ -127,24 +128,15 @@ TEST(SharedFolder, ANewVersionSavedOnTheServerUnderTheCopysNameStays) {
         << ", in " << ::testing::PrintToString(AllNamesIn(shared.server));
 }
 
-struct Outcomes : RemovalObserver {
-    const ScanResult* scan = nullptr;
-    std::function<void()> afterFirst;
-    std::vector<std::pair<std::string, RemovalOutcome>> made;
-    void Attempted(int64_t, const RemovalOrder::Attempt& Attempt,
-                   const RemovalOutcome& Outcome) override {
-        made.emplace_back(scan->Names[Attempt.Copy], Outcome);
-        if (made.size() == 1 && afterFirst)
-            afterFirst();
-    }
-    void Skipped(int64_t) override {}
-};
-
-// The pass's machine slept for minutes: another machine's recovery took its subfolder, either
-// with a copy inside it (put back there) or between two attempts. The pass notices before its
-// next move or its unlink, removes nothing more, and says so.
+// The pass's machine slept for minutes: another machine's recovery took its subfolder, with a
+// copy inside it (put back there) once it was moved or right before its unlink, or between two
+// attempts. The pass notices before its next move or its unlink, or when the unlink fails,
+// removes nothing more, and says so.
 TEST(SharedFolder, APassWhoseSubfolderWasTakenStopsAndHidesNothing) {
-    for (const bool copyInside : {true, false}) {
+    enum class Taken { AfterTheMove, BeforeTheUnlink, BetweenTwoAttempts };
+    for (const Taken when :
+         {Taken::AfterTheMove, Taken::BeforeTheUnlink, Taken::BetweenTwoAttempts}) {
+        const bool copyInside = when != Taken::BetweenTwoAttempts;
         SharedFolder shared;
         SKIP_UNLESS_BOTH_MOUNTED(shared);
         for (const char* name : {"A", "B", "C"})
@@ -152,7 +144,7 @@ TEST(SharedFolder, APassWhoseSubfolderWasTakenStopsAndHidesNothing) {
         const ScanResult scan = ScanInNameOrder(shared.here);
         ASSERT_TRUE(scan.Complete());
         std::vector<RecoveredFile> elsewhere;
-        Outcomes outcomes;
+        PassRecord outcomes;
         outcomes.scan = &scan;
         bool stopped = false;
         {
@@ -161,8 +153,10 @@ TEST(SharedFolder, APassWhoseSubfolderWasTakenStopsAndHidesNothing) {
                 shared.Age(hooked.AsideFolderName());
                 elsewhere = shared.RecoverElsewhere();
             };
-            if (copyInside)
+            if (when == Taken::AfterTheMove)
                 hooked.AfterCopyMoved = takenElsewhere;
+            else if (when == Taken::BeforeTheUnlink)
+                hooked.BeforeUnlink = takenElsewhere;
             else
                 outcomes.afterFirst = takenElsewhere;
             RemovalPass pass(scan, hooked);
@@ -173,19 +167,21 @@ TEST(SharedFolder, APassWhoseSubfolderWasTakenStopsAndHidesNothing) {
                 EXPECT_EQ(error.Subfolder(), hooked.AsideFolderName());
             }
         }
-        const char* how = copyInside ? "with the copy inside" : "between two attempts";
+        const char* how = when == Taken::AfterTheMove      ? "once the copy was moved"
+                          : when == Taken::BeforeTheUnlink ? "right before the unlink"
+                                                           : "between two attempts";
         EXPECT_TRUE(stopped) << how;
-        ASSERT_FALSE(outcomes.made.empty()) << how;
-        EXPECT_EQ(outcomes.made.back().second.Result, RemovalResult::AsideFolderTaken) << how;
+        ASSERT_FALSE(outcomes.outcomes.empty()) << how;
+        EXPECT_EQ(outcomes.outcomes.back().second.Result, RemovalResult::AsideFolderTaken) << how;
         EXPECT_EQ(HiddenNamesIn(shared.server), std::vector<std::string>{}) << how;
         if (copyInside) {
-            ASSERT_EQ(outcomes.made.size(), 1u) << ::testing::PrintToString(outcomes.made);
+            ASSERT_EQ(outcomes.outcomes.size(), 1u) << ::testing::PrintToString(outcomes.outcomes);
             ASSERT_EQ(elsewhere.size(), 1u);
             EXPECT_EQ(elsewhere[0].Now, "B");
             EXPECT_EQ(FilesIn(shared.server), (Files{{"A", "same"}, {"B", "same"}, {"C", "same"}}));
         } else {
-            ASSERT_EQ(outcomes.made.size(), 2u);
-            EXPECT_EQ(outcomes.made[0].second, RemovalOutcome{RemovalResult::Removed});
+            ASSERT_EQ(outcomes.outcomes.size(), 2u);
+            EXPECT_EQ(outcomes.outcomes[0].second, RemovalOutcome{RemovalResult::Removed});
             EXPECT_EQ(FilesIn(shared.server), (Files{{"A", "same"}, {"C", "same"}}));
         }
     }

@@ -67,6 +67,43 @@ TEST_P(OnEveryStorage, TheSurplusGoesAndOneOfEachContentStays) {
     EXPECT_EQ(HiddenNamesIn(storage.Path()), std::vector<std::string>{});
 }
 
+// After the comparison and before the move, another process saves a folder under the copy's name
+// (B removed, a folder B made with a file in it): the pass sets the folder aside in its place,
+// finds it is not the copy and puts it back, or the next scan does. The file in the folder must be
+// visible at the end, under some visible name, and nothing may stay hidden.
+TEST_P(OnEveryStorage, AFolderSavedUnderTheCopysNameJustBeforeTheMoveComesBackWithItsFile) {
+    TestStorage storage(GetParam());
+    SKIP_UNLESS_READY(storage);
+    storage.Write("A", "same");
+    storage.Write("B", "same");
+    {
+        HookedFolder folder(storage.Path(), LeaseRequest::Skip);
+        folder.BeforeFinalCheck = [&] {
+            std::filesystem::remove(storage / "B");
+            std::filesystem::create_directory(storage / "B");
+            storage.Write("B/x", "inner");
+        };
+        DuplicateRemover(folder).Attempt("B", "A");
+    }
+    for (int scans = 0; scans < 2 && !HiddenNamesIn(storage.Path()).empty(); ++scans) {
+        for (const std::string& hidden : HiddenNamesIn(storage.Path()))
+            storage.Age(hidden, 600);
+        ScanInNameOrder(storage.Path());
+    }
+    std::set<std::string> visible;
+    for (auto entry = std::filesystem::recursive_directory_iterator(storage.Path());
+         entry != std::filesystem::recursive_directory_iterator(); ++entry) {
+        if (entry->path().filename().string()[0] == '.') {
+            entry.disable_recursion_pending();
+            continue;
+        }
+        if (entry->is_regular_file())
+            visible.insert(ReadWholeFile(entry->path().string()));
+    }
+    EXPECT_EQ(visible.count("inner"), 1u) << "the file saved in the folder is gone";
+    EXPECT_EQ(HiddenNamesIn(storage.Path()), std::vector<std::string>{});
+}
+
 // The kept file changes once the copy is set aside: the copy, the last of its content, comes back
 // to a visible name, links or not.
 TEST_P(OnEveryStorage, ACopyThatMustStayComesBackToItsName) {
@@ -147,6 +184,57 @@ TEST_P(OnEveryStorage, ANewVersionOfTheKeptFileSavedOnTheServerOnceTheCopyIsAsid
     // As the server has them: the client may still read the new A at the old one's size.
     EXPECT_EQ(VisibleContentsIn(storage.ServerPath()),
               (std::set<std::string>{"new version", "same"}));
+    EXPECT_EQ(HiddenNamesIn(storage.ServerPath()), std::vector<std::string>{});
+}
+
+// Once B is set aside and the kept file A opened again by name, before the bytes are compared
+// again, another machine saves a new version of A (same size, other bytes, not beginning with the
+// copy's), written beside and renamed onto A, as a sync client saves. The old content is then in
+// B alone: B must stay.
+struct KeptReopenedHook : HookedFolder {
+    using HookedFolder::HookedFolder;
+    std::function<void()> AfterKeptReopened;
+    int keptOpens = 0;
+    std::unique_ptr<ReadOnlyFile> OpenFile(const std::string& Name) override {
+        std::unique_ptr<ReadOnlyFile> file = HookedFolder::OpenFile(Name);
+        if (Name == "A" && ++keptOpens == 2 && AfterKeptReopened)
+            AfterKeptReopened();
+        return file;
+    }
+};
+
+TEST_P(OnEveryStorage, ANewVersionOfTheKeptFileSavedOnTheServerOnceItIsOpenedAgainKeepsTheCopy) {
+    TestStorage storage(GetParam());
+    SKIP_UNLESS_READY(storage);
+    const std::string same(64 * 1024, 's');
+    const std::string newVersion(64 * 1024, 'n');
+    storage.Write("A", same);
+    storage.Write("B", same);
+    // Yesterday's photos: the new version is saved today.
+    storage.Age("A", 86400);
+    storage.Age("B", 86400);
+    RemovalOutcome outcome{RemovalResult::Removed};
+    bool reopened = false;
+    {
+        KeptReopenedHook folder(storage.Path());
+        folder.AfterKeptReopened = [&] {
+            reopened = true;
+            const std::string beside = storage.ServerPath() + "/.A.sync";
+            const int fd = open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(write(fd, newVersion.data(), newVersion.size()),
+                      static_cast<ssize_t>(newVersion.size()));
+            close(fd);
+            ASSERT_EQ(rename(beside.c_str(), (storage.ServerPath() + "/A").c_str()), 0);
+        };
+        outcome = DuplicateRemover(folder).Attempt("B", "A");
+    }
+    if (!reopened)
+        GTEST_SKIP() << "the kept file is not opened again here";
+    EXPECT_NE(std::string(ResultName(outcome.Result)), "Removed");
+    EXPECT_EQ(VisibleContentsIn(storage.ServerPath()), (std::set<std::string>{newVersion, same}))
+        << "the old content is "
+        << (VisibleContentsIn(storage.ServerPath()).count(same) ? "kept" : "lost");
     EXPECT_EQ(HiddenNamesIn(storage.ServerPath()), std::vector<std::string>{});
 }
 

@@ -111,8 +111,8 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
         return {RemovalResult::KeptUnreadable, error.Problem()};
     }
 
-    const struct stat& copyStatus = copy->StatusAtOpen();
-    const struct stat& keptStatus = kept->StatusAtOpen();
+    const struct stat copyStatus = copy->StatusAtOpen();
+    const struct stat keptStatus = kept->StatusAtOpen();
     // Removing a second name of the kept file frees nothing; it stays.
     if (SameFile(copyStatus, keptStatus))
         return {RemovalResult::SameFile};
@@ -150,11 +150,11 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
     // The copy leaves the folder before the last checks, for the pass's own subfolder where it
     // keeps its name: whatever is saved or moved onto its name in the folder from now on cannot
     // be what the unlink takes.
-    SystemError moveError = m_folder.MoveAside(Name);
+    SystemError moveError = m_folder.MoveAside(Name, Entry);
     if (moveError.Errno == EBUSY && copy) {
         // SMB servers refuse to rename an open file, even for the one renaming it.
         copy.reset();
-        moveError = m_folder.MoveAside(Name);
+        moveError = m_folder.MoveAside(Name, Entry);
     }
     if (moveError.Failed()) {
         copy.reset();
@@ -181,7 +181,11 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
         reason = RemovalOutcome{RemovalResult::KeptUnreadable, error.Problem()};
     }
     if (!reason)
-        reason = ReasonToKeepMovedCopy(Name, Entry, *copy, reopened, KeptName, *kept);
+        reason = ReasonInTheBytes(*copy, reopened, *kept);
+    if (!reason && byName)
+        reason = ReasonInTheKeptFileNow(KeptName, keptStatus);
+    if (!reason)
+        reason = ReasonInTheNames(Name, Entry, *copy, KeptName, *kept);
     // A subfolder taken by another machine changes all that was in it: that is the reason.
     if (reason && !m_folder.AsideFolderStillOurs())
         reason = RemovalOutcome{RemovalResult::AsideFolderTaken};
@@ -191,6 +195,9 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
     if (reason)
         return PutBack(Name, *reason);
     const SystemError removeError = m_folder.RemoveAside(Name);
+    // Taken under the unlink, the copy is back in the folder with the rest of the subfolder.
+    if (removeError.Failed() && !m_folder.AsideFolderStillOurs())
+        return {RemovalResult::AsideFolderTaken};
     if (removeError.Failed())
         return PutBack(Name, {RemovalResult::UnlinkFailed, removeError});
     return {RemovalResult::Removed};
@@ -209,10 +216,8 @@ RemovalOutcome DuplicateRemover::MoveFailure(const std::string& Name, const stru
     return {RemovalResult::MoveFailed, Error};
 }
 
-std::optional<RemovalOutcome>
-DuplicateRemover::ReasonToKeepMovedCopy(const std::string& Name, const struct stat& Entry,
-                                        ReadOnlyFile& Copy, bool Reopened,
-                                        const std::string& KeptName, ReadOnlyFile& KeptFile) {
+std::optional<RemovalOutcome> DuplicateRemover::ReasonInTheBytes(ReadOnlyFile& Copy, bool Reopened,
+                                                                 ReadOnlyFile& KeptFile) {
     // Where a rename stamps its own times on the entry (FAT), the times say nothing of what
     // happened across it: the bytes, read again, must.
     bool timesTellNothing = Reopened;
@@ -245,7 +250,20 @@ DuplicateRemover::ReasonToKeepMovedCopy(const std::string& Name, const struct st
             return failure.outcome;
         }
     }
-    return ReasonInTheNames(Name, Entry, Copy, KeptName, KeptFile);
+    return std::nullopt;
+}
+
+std::optional<RemovalOutcome>
+DuplicateRemover::ReasonInTheKeptFileNow(const std::string& KeptName, const struct stat& Compared) {
+    std::unique_ptr<ReadOnlyFile> now;
+    try {
+        now = m_folder.OpenFile(KeptName);
+    } catch (const FileError& error) {
+        return RemovalOutcome{RemovalResult::KeptUnreadable, error.Problem()};
+    }
+    if (!now->IsVersionOf(Compared))
+        return RemovalOutcome{RemovalResult::ChangedDuringCheck};
+    return std::nullopt;
 }
 
 std::optional<RemovalOutcome> DuplicateRemover::ReasonInTheNames(const std::string& Name,

@@ -44,11 +44,16 @@ private:
     // A move that failed; a server may have made it all the same.
     RemovalOutcome MoveFailure(const std::string& Name, const struct stat& Entry,
                                SystemError Error);
-    // Why the copy, now set aside, must stay; nothing when it may be removed. Reopened: Copy
-    // was opened anew after the move, so nothing of its state before the move carries over.
-    std::optional<RemovalOutcome>
-    ReasonToKeepMovedCopy(const std::string& Name, const struct stat& Entry, ReadOnlyFile& Copy,
-                          bool Reopened, const std::string& KeptName, ReadOnlyFile& KeptFile);
+    // Why the copy, now set aside, must stay by what the files hold: their times, or their
+    // bytes compared again; nothing when they still agree. Reopened: Copy was opened anew after
+    // the move, so nothing of its state before the move carries over.
+    std::optional<RemovalOutcome> ReasonInTheBytes(ReadOnlyFile& Copy, bool Reopened,
+                                                   ReadOnlyFile& KeptFile);
+    // Where the client knows files by their names, a descriptor reads the file it opened while
+    // the name may lead to a new version saved since: the kept file opened now must be the
+    // one compared first, by its size and times as the storage gives them.
+    std::optional<RemovalOutcome> ReasonInTheKeptFileNow(const std::string& KeptName,
+                                                         const struct stat& Compared);
     // The last look, closest to the unlink: the names still lead to the files compared, and
     // nothing seen wrote to them.
     std::optional<RemovalOutcome>

@@ -139,7 +139,15 @@ SystemError RemovalFolder::MakeAsideFolder() {
     return {EEXIST};
 }
 
-SystemError RemovalFolder::MoveAside(const std::string& Name) {
+SystemError RemovalFolder::MoveAside(const std::string& Name, const struct stat& Compared) {
+    // A folder saved under the name since would go aside with its files (and FAT through FUSE
+    // empties a folder it renames): the look and the move are as close as two calls can be.
+    struct stat now {};
+    if (fstatat(m_fd.Get(), Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        return SystemError::Last();
+    if (FileIdentity::Of(now) != FileIdentity::Of(Compared) ||
+        (now.st_mode & S_IFMT) != (Compared.st_mode & S_IFMT))
+        return {ENOENT};
     const SystemError made = MakeAsideFolder();
     if (made.Failed())
         return made;

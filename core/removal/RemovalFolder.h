@@ -40,9 +40,10 @@ public:
     // Opened as the scan opens files; raises FileOpenError.
     virtual std::unique_ptr<ReadOnlyFile> OpenFile(const std::string& Name);
 
-    // Moves the entry Name into the pass's subfolder, under the same name; the subfolder is made
-    // at the first move, and goes again at once when that move fails.
-    virtual SystemError MoveAside(const std::string& Name);
+    // Moves the entry Name into the pass's subfolder, under the same name, if Name still leads to
+    // the entry Compared (the same file, of the same type): ENOENT when it leads elsewhere now.
+    // The subfolder is made at the first move, and goes again at once when that move fails.
+    virtual SystemError MoveAside(const std::string& Name, const struct stat& Compared);
     // False once the subfolder's name in the folder no longer leads to the subfolder this pass
     // made and holds: another machine's recovery took it for an interrupted pass's. True before
     // the subfolder is made.

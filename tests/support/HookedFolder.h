@@ -53,9 +53,9 @@ public:
         Opened.push_back(file.get());
         return file;
     }
-    SystemError MoveAside(const std::string& Name) override {
+    SystemError MoveAside(const std::string& Name, const struct stat& Compared) override {
         RunOnce(BeforeFinalCheck);
-        const SystemError error = RemovalFolder::MoveAside(Name);
+        const SystemError error = RemovalFolder::MoveAside(Name, Compared);
         Moves.emplace_back(Name, AsidePath(Name));
         if (!error.Failed() && !m_copyMoved) {
             m_copyMoved = true;
