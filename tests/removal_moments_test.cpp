@@ -247,6 +247,33 @@ TEST(AttemptMove, UnlinkRefusedPutsTheCopyBack) {
     EXPECT_EQ(FilesIn(folder.Path()), (Files{{"A", "same"}, {"B", "same"}}));
 }
 
+// The unlink fails with an error that comes with a connection in trouble (EIO), and the look at
+// the subfolder that follows fails too: nothing says another machine took it, so the copy goes
+// back to the folder as for any failed unlink.
+TEST(AttemptUnlink, FailureWithTheSubfolderOutOfSightStillPutsTheCopyBack) {
+    struct Troubled : HookedFolder {
+        using HookedFolder::HookedFolder;
+        bool unlinkFailed = false;
+        SystemError RemoveAside(const std::string&) override {
+            unlinkFailed = true;
+            return {EIO};
+        }
+        bool AsideFolderStillOurs() override {
+            if (unlinkFailed) {
+                unlinkFailed = false;
+                return false;
+            }
+            return HookedFolder::AsideFolderStillOurs();
+        }
+    };
+    TempFolder folder;
+    SameAB(folder);
+    Troubled troubled(folder.Path());
+    EXPECT_EQ(DuplicateRemover(troubled).Attempt("B", "A"),
+              (RemovalOutcome{RemovalResult::UnlinkFailed, SystemError{EIO}}));
+    EXPECT_EQ(FilesIn(folder.Path()), (Files{{"A", "same"}, {"B", "same"}}));
+}
+
 // Hands the turn between a scheduler and two attempts running on threads of their own, so that
 // the attempts' steps can be interleaved in a chosen order.
 class Turns {

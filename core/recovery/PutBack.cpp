@@ -4,6 +4,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/FileSystems.h"
 #include "platform/RenameWithoutReplacing.h"
+#include "platform/RetriedWhileBusy.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,7 +100,8 @@ SystemError MoveWithoutReplacing(int FromFd, const std::string& From, int ToFd,
 
 PutBackResult PutBackVisible(int FromFd, const std::string& From, int FolderFd,
                              const std::string& Name) {
-    SystemError error = MoveWithoutReplacing(FromFd, From, FolderFd, Name);
+    SystemError error =
+        RetriedWhileBusy([&] { return MoveWithoutReplacing(FromFd, From, FolderFd, Name); });
     if (error.Errno != EEXIST)
         return {error, error.Failed() ? std::string() : Name};
     // Some file systems take shorter names than most (eCryptfs about 143 bytes).
@@ -107,7 +109,8 @@ PutBackResult PutBackVisible(int FromFd, const std::string& From, int FolderFd,
     const size_t longestName = longest > 0 ? static_cast<size_t>(longest) : NAME_MAX;
     for (long counter = 1; counter <= kMostKeptNames; ++counter) {
         const std::string numbered = NumberedName(Name, counter, longestName);
-        error = MoveWithoutReplacing(FromFd, From, FolderFd, numbered);
+        error = RetriedWhileBusy(
+            [&] { return MoveWithoutReplacing(FromFd, From, FolderFd, numbered); });
         if (error.Errno != EEXIST)
             return {error, error.Failed() ? std::string() : numbered};
     }

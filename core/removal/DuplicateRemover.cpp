@@ -5,6 +5,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/FileSystems.h"
 #include "platform/ReadOnlyFile.h"
+#include "platform/RetriedWhileBusy.h"
 #include "platform/WriteProtection.h"
 
 #include <unistd.h>
@@ -154,7 +155,7 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
     if (moveError.Errno == EBUSY && copy) {
         // SMB servers refuse to rename an open file, even for the one renaming it.
         copy.reset();
-        moveError = m_folder.MoveAside(Name, Entry);
+        moveError = RetriedWhileBusy([&] { return m_folder.MoveAside(Name, Entry); });
     }
     if (moveError.Failed()) {
         copy.reset();
@@ -195,12 +196,16 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
     if (reason)
         return PutBack(Name, *reason);
     const SystemError removeError = m_folder.RemoveAside(Name);
-    // Taken under the unlink, the copy is back in the folder with the rest of the subfolder.
-    if (removeError.Failed() && !m_folder.AsideFolderStillOurs())
+    if (!removeError.Failed())
+        return {RemovalResult::Removed};
+    const RemovalOutcome back = PutBack(Name, {RemovalResult::UnlinkFailed, removeError});
+    // Nothing to put back, in a subfolder another machine's recovery took: the copy went back
+    // with the rest of it.
+    struct stat leftAside {};
+    if (back.StaysAside && m_folder.StatAside(Name, leftAside).Errno == ENOENT &&
+        !m_folder.AsideFolderStillOurs())
         return {RemovalResult::AsideFolderTaken};
-    if (removeError.Failed())
-        return PutBack(Name, {RemovalResult::UnlinkFailed, removeError});
-    return {RemovalResult::Removed};
+    return back;
 }
 
 RemovalOutcome DuplicateRemover::MoveFailure(const std::string& Name, const struct stat& Entry,
@@ -208,11 +213,14 @@ RemovalOutcome DuplicateRemover::MoveFailure(const std::string& Name, const stru
     // The subfolder gone under the move is the reason, not the copy.
     if (!m_folder.AsideFolderStillOurs())
         return {RemovalResult::AsideFolderTaken};
-    if (Error.Errno == ENOENT)
-        return {RemovalResult::ChangedDuringCheck};
+    // A server may have moved it and answered otherwise (an NFS rename retried after a lost
+    // reply finds nothing left to move).
     struct stat aside {};
     if (!m_folder.StatAside(Name, aside).Failed() && SameFile(aside, Entry))
         return PutBack(Name, {RemovalResult::MoveFailed, Error});
+    // The name no longer leads to the copy compared.
+    if (Error.Errno == ENOENT)
+        return {RemovalResult::ChangedDuringCheck};
     return {RemovalResult::MoveFailed, Error};
 }
 

@@ -6,6 +6,7 @@
 #include "platform/FileSystems.h"
 #include "platform/FolderPath.h"
 #include "platform/RenameWithoutReplacing.h"
+#include "platform/RetriedWhileBusy.h"
 #include "platform/WriteProtection.h"
 
 #include <fcntl.h>
@@ -45,6 +46,19 @@ bool StillNamed(int FolderFd, const std::string& Name, int Fd) {
 void MarkAtWork(int AsideFd) {
     if (mkdirat(AsideFd, AtWorkMarkName().c_str(), 0700) == 0)
         unlinkat(AsideFd, AtWorkMarkName().c_str(), AT_REMOVEDIR);
+}
+
+// Whether Name in the folder open as FolderFd leads to the entry Compared (the same file, of the
+// same type), as the storage says now: ENOENT when it leads elsewhere.
+SystemError NameLeadsTo(int FolderFd, const std::string& Name, const struct stat& Compared) {
+    struct statx now {};
+    if (statx(FolderFd, Name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+              STATX_TYPE | STATX_INO, &now) != 0)
+        return SystemError::Last();
+    if (FileIdentity::Of(now) != FileIdentity::Of(Compared) ||
+        (now.stx_mode & S_IFMT) != (Compared.st_mode & S_IFMT))
+        return {ENOENT};
+    return {};
 }
 
 } // namespace
@@ -140,14 +154,6 @@ SystemError RemovalFolder::MakeAsideFolder() {
 }
 
 SystemError RemovalFolder::MoveAside(const std::string& Name, const struct stat& Compared) {
-    // A folder saved under the name since would go aside with its files (and FAT through FUSE
-    // empties a folder it renames): the look and the move are as close as two calls can be.
-    struct stat now {};
-    if (fstatat(m_fd.Get(), Name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
-        return SystemError::Last();
-    if (FileIdentity::Of(now) != FileIdentity::Of(Compared) ||
-        (now.st_mode & S_IFMT) != (Compared.st_mode & S_IFMT))
-        return {ENOENT};
     const SystemError made = MakeAsideFolder();
     if (made.Failed())
         return made;
@@ -159,10 +165,17 @@ SystemError RemovalFolder::MoveAside(const std::string& Name, const struct stat&
     struct stat stranded {};
     if (fstatat(aside, Name.c_str(), &stranded, AT_SYMLINK_NOFOLLOW) == 0)
         return {EEXIST};
-    SystemError error = RenameWithoutReplacing(m_fd.Get(), Name, aside, Name);
-    if (error.Errno == EINVAL)
-        error = renameat(m_fd.Get(), Name.c_str(), aside, Name.c_str()) == 0 ? SystemError{}
-                                                                             : SystemError::Last();
+    // A folder saved under the name since would go aside with its files (and FAT through FUSE
+    // empties a folder it renames): the last look, asked of the storage, comes right before the
+    // rename.
+    SystemError error = NameLeadsTo(m_fd.Get(), Name, Compared);
+    if (!error.Failed()) {
+        error = RenameWithoutReplacing(m_fd.Get(), Name, aside, Name);
+        if (error.Errno == EINVAL)
+            error = renameat(m_fd.Get(), Name.c_str(), aside, Name.c_str()) == 0
+                        ? SystemError{}
+                        : SystemError::Last();
+    }
     if (!error.Failed())
         m_movedAside = true;
     else if (!m_movedAside && unlinkat(m_fd.Get(), m_asideName.c_str(), AT_REMOVEDIR) == 0)
@@ -190,7 +203,10 @@ std::unique_ptr<ReadOnlyFile> RemovalFolder::OpenAside(const std::string& Name) 
 SystemError RemovalFolder::RemoveAside(const std::string& Name) {
     if (!m_asideFd.IsOpen())
         return {ENOENT};
-    return unlinkat(m_asideFd.Get(), Name.c_str(), 0) == 0 ? SystemError{} : SystemError::Last();
+    return RetriedWhileBusy([&] {
+        return unlinkat(m_asideFd.Get(), Name.c_str(), 0) == 0 ? SystemError{}
+                                                               : SystemError::Last();
+    });
 }
 
 PutBackResult RemovalFolder::PutBack(const std::string& Name) {
