@@ -25,20 +25,23 @@ void PauseProcessor() {
 
 // Wakes, once it goes, the threads it was asked to wake. Declared before the lock, it goes once
 // the lock is released: a thread woken while it is held would find it taken, and might take the
-// processor of the thread that holds it.
+// processor of the thread that holds it. A thread about to wait itself wakes them at once
+// instead: they may be what it waits for.
 class ScanWork::Wakes {
 public:
     explicit Wakes(ScanWork& Work) : m_work(Work) {}
-    ~Wakes() {
-        if (m_taker)
-            m_work.m_resultReady.notify_one();
-        if (m_workers)
-            m_work.m_workReady.notify_all();
-    }
+    ~Wakes() { Now(); }
     Wakes(const Wakes&) = delete;
     Wakes& operator=(const Wakes&) = delete;
     void Taker() { m_taker = true; }
     void Workers() { m_workers = true; }
+    void Now() {
+        if (m_taker)
+            m_work.m_resultReady.notify_one();
+        if (m_workers)
+            m_work.m_workReady.notify_all();
+        m_taker = m_workers = false;
+    }
 
 private:
     ScanWork& m_work;
@@ -115,6 +118,7 @@ ScanWork::ClaimResult ScanWork::Claim(bool Wait, size_t Most, std::vector<Done>&
         while (!claimable() && !over()) {
             if (m_nextToClaim == m_listed)
                 m_namesWanted.store(true, std::memory_order_relaxed);
+            wakes.Now();
             m_workReady.wait(lock);
         }
         --m_idleWorkers;
