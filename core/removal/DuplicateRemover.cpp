@@ -198,7 +198,7 @@ RemovalOutcome DuplicateRemover::VerifyAndRemove(const std::string& Name, const 
     const SystemError removeError = m_folder.RemoveAside(Name);
     if (!removeError.Failed())
         return {RemovalResult::Removed};
-    const RemovalOutcome back = PutBack(Name, {RemovalResult::UnlinkFailed, removeError});
+    RemovalOutcome back = PutBack(Name, {RemovalResult::UnlinkFailed, removeError});
     // Nothing to put back, in a subfolder another machine's recovery took: the copy went back
     // with the rest of it.
     struct stat leftAside {};
