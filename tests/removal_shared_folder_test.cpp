@@ -111,15 +111,7 @@ TEST(SharedFolder, ANewVersionSavedOnTheServerUnderTheCopysNameStays) {
     RemovalOutcome outcome{RemovalResult::Removed};
     {
         HookedFolder hooked(shared.here);
-        hooked.BeforeFinalCheck = [&] {
-            const std::string beside = shared.server + "/.B.sync";
-            const int fd = open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(write(fd, newVersion.data(), newVersion.size()),
-                      static_cast<ssize_t>(newVersion.size()));
-            close(fd);
-            ASSERT_EQ(rename(beside.c_str(), (shared.server + "/B").c_str()), 0);
-        };
+        hooked.BeforeFinalCheck = [&] { SaveAsNewFile(shared.server, "B", newVersion); };
         outcome = DuplicateRemover(hooked).Attempt("B", "A");
     }
     EXPECT_NE(std::string(ResultName(outcome.Result)), "Removed");

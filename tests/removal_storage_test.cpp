@@ -68,9 +68,10 @@ TEST_P(OnEveryStorage, TheSurplusGoesAndOneOfEachContentStays) {
 }
 
 // After the comparison and before the move, another process saves a folder under the copy's name
-// (B removed, a folder B made with a file in it): the pass sets the folder aside in its place,
-// finds it is not the copy and puts it back, or the next scan does. The file in the folder must be
-// visible at the end, under some visible name, and nothing may stay hidden.
+// (B removed, a folder B made with a file in it): the pass's last look before the rename finds a
+// folder where the copy was, and nothing moves (should it move anyway, the folder comes back, now
+// or at the next scan). The file in the folder must be visible at the end, under some visible
+// name, and nothing may stay hidden.
 TEST_P(OnEveryStorage, AFolderSavedUnderTheCopysNameJustBeforeTheMoveComesBackWithItsFile) {
     TestStorage storage(GetParam());
     SKIP_UNLESS_READY(storage);
@@ -139,15 +140,7 @@ TEST_P(OnEveryStorage, ANewVersionSavedOnTheServerBeforeTheMoveStays) {
     RemovalOutcome outcome{RemovalResult::Removed};
     {
         HookedFolder folder(storage.Path());
-        folder.BeforeFinalCheck = [&] {
-            const std::string beside = storage.ServerPath() + "/.B.sync";
-            const int fd = open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(write(fd, newVersion.data(), newVersion.size()),
-                      static_cast<ssize_t>(newVersion.size()));
-            close(fd);
-            ASSERT_EQ(rename(beside.c_str(), (storage.ServerPath() + "/B").c_str()), 0);
-        };
+        folder.BeforeFinalCheck = [&] { SaveAsNewFile(storage.ServerPath(), "B", newVersion); };
         outcome = DuplicateRemover(folder).Attempt("B", "A");
     }
     EXPECT_NE(std::string(ResultName(outcome.Result)), "Removed");
@@ -170,14 +163,7 @@ TEST_P(OnEveryStorage, ANewVersionOfTheKeptFileSavedOnTheServerOnceTheCopyIsAsid
     RemovalOutcome outcome{RemovalResult::Removed};
     {
         HookedFolder folder(storage.Path());
-        folder.AfterCopyMoved = [&] {
-            const std::string beside = storage.ServerPath() + "/.A.sync";
-            const int fd = open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(write(fd, "new version", 11), 11);
-            close(fd);
-            ASSERT_EQ(rename(beside.c_str(), (storage.ServerPath() + "/A").c_str()), 0);
-        };
+        folder.AfterCopyMoved = [&] { SaveAsNewFile(storage.ServerPath(), "A", "new version"); };
         outcome = DuplicateRemover(folder).Attempt("B", "A");
     }
     EXPECT_NE(std::string(ResultName(outcome.Result)), "Removed");
@@ -219,13 +205,7 @@ TEST_P(OnEveryStorage, ANewVersionOfTheKeptFileSavedOnTheServerOnceItIsOpenedAga
         KeptReopenedHook folder(storage.Path());
         folder.AfterKeptReopened = [&] {
             reopened = true;
-            const std::string beside = storage.ServerPath() + "/.A.sync";
-            const int fd = open(beside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(write(fd, newVersion.data(), newVersion.size()),
-                      static_cast<ssize_t>(newVersion.size()));
-            close(fd);
-            ASSERT_EQ(rename(beside.c_str(), (storage.ServerPath() + "/A").c_str()), 0);
+            SaveAsNewFile(storage.ServerPath(), "A", newVersion);
         };
         outcome = DuplicateRemover(folder).Attempt("B", "A");
     }

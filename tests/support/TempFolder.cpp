@@ -47,6 +47,19 @@ std::string ReadWholeFile(const std::string& Path) {
     return content.str();
 }
 
+void SaveAsNewFile(const std::string& Folder, const std::string& Name, const std::string& Content) {
+    const std::string beside = Folder + "/." + Name + ".sync";
+    const std::string path = Folder + "/" + Name;
+    {
+        std::ofstream out(beside, std::ios::binary | std::ios::trunc);
+        out.write(Content.data(), static_cast<std::streamsize>(Content.size()));
+        if (!out)
+            throw std::runtime_error("cannot write " + beside);
+    }
+    if (rename(beside.c_str(), path.c_str()) != 0)
+        throw std::runtime_error("cannot rename onto " + path);
+}
+
 void RewriteKeepingTimes(const std::string& Path, const std::string& Content) {
     const int fd = open(Path.c_str(), O_WRONLY | O_CLOEXEC);
     struct stat before {};

@@ -27,6 +27,9 @@ private:
 void SameAB(TempFolder& Folder);
 
 std::string ReadWholeFile(const std::string& Path);
+// Saves Content as a new file under Name in Folder, as sync clients and most editors save: written
+// beside it under a hidden name, then renamed onto Name.
+void SaveAsNewFile(const std::string& Folder, const std::string& Name, const std::string& Content);
 // Writes Content over the file in place, as an editor that keeps the inode does, and puts its
 // access and modification times back: only its change time tells.
 void RewriteKeepingTimes(const std::string& Path, const std::string& Content);
