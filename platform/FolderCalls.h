@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/FileIdentity.h"
+#include "platform/SystemError.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+// The calls the removal and the recovery make on the entries of a folder open as a descriptor,
+// each returning its failure as a value. Links are never followed.
+
+SystemError StatEntry(int FolderFd, const std::string& Name, struct stat& Status);
+// As the storage has it now: a network client would otherwise answer from what it cached.
+SystemError StatFromStorage(int FolderFd, const std::string& Name, unsigned Mask,
+                            struct statx& Status);
+SystemError UnlinkEntry(int FolderFd, const std::string& Name);
+SystemError RemoveEmptyFolder(int FolderFd, const std::string& Name);
+SystemError MakePrivateFolder(int FolderFd, const std::string& Name);
+// Fails with EEXIST where To is taken; other storages may replace what stands under To.
+SystemError RenameEntry(int FromFd, const std::string& From, int ToFd, const std::string& To);
+SystemError LinkEntry(int FromFd, const std::string& From, int ToFd, const std::string& To);
+// An empty file made under Name, never replacing one (EEXIST), and its identity.
+SystemError MakeEmptyFile(int FolderFd, const std::string& Name, FileIdentity& Made);

@@ -1,0 +1,143 @@
+#include "platform/StorageRules.h"
+
+#include "platform/FileSystems.h"
+#include "platform/FolderCalls.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+const std::string kTrialPrefix = ".vostrane-essai-";
+// The pass's subfolder's own name is this long, so no storage that holds one takes less.
+constexpr size_t kShortestLongestName = 51;
+
+// Made and removed at once; a trial left by a crash is removed first.
+bool Made(int FolderFd, const std::string& Name) {
+    FileIdentity made;
+    SystemError error = MakeEmptyFile(FolderFd, Name, made);
+    if (error.Errno == EEXIST && !UnlinkEntry(FolderFd, Name).Failed())
+        error = MakeEmptyFile(FolderFd, Name, made);
+    if (error.Failed())
+        return false;
+    UnlinkEntry(FolderFd, Name);
+    return true;
+}
+
+std::string TrialOfLength(size_t Length) {
+    std::string name = kTrialPrefix;
+    name.resize(Length, 'x');
+    return name;
+}
+
+// The longest name below Refused that the folder takes, by halves.
+size_t LongestTaken(int FolderFd, size_t Refused) {
+    size_t taken = kShortestLongestName;
+    while (Refused - taken > 1) {
+        const size_t middle = taken + (Refused - taken) / 2;
+        (Made(FolderFd, TrialOfLength(middle)) ? taken : Refused) = middle;
+    }
+    return taken;
+}
+
+} // namespace
+
+StorageRules StorageRules::Of(int FolderFd) {
+    StorageRules rules;
+    rules.Local = IsLocalFileSystemOf(FolderFd);
+    rules.LeasesProve = rules.Local;
+    rules.DescriptorsFollowMoves = rules.Local;
+    rules.RenameFlagsHonoured = rules.Local;
+    rules.RefusedRenameKeepsSource = rules.Local;
+    rules.Identities = !rules.Local                    ? Identity::ClientNodes
+                       : KeepsFileIdentities(FolderFd) ? Identity::Storage
+                                                       : Identity::Renumbered;
+    // Some file systems take shorter names than most (eCryptfs about 143 bytes); a server may
+    // claim longer ones than its folder takes (smbnetfs says 4096), which the trials find out.
+    const long longest = fpathconf(FolderFd, _PC_NAME_MAX);
+    if (longest > 0 && static_cast<size_t>(longest) < NAME_MAX)
+        rules.LongestName = static_cast<size_t>(longest);
+    // The kernel's own file systems refuse a name without harm to anything.
+    rules.NamesTried = rules.Local;
+    return rules;
+}
+
+void StorageRules::Learn(Call What, SystemError Error) {
+    switch (What) {
+    case Call::Link:
+        if (Error.Errno == EPERM || Error.Errno == EOPNOTSUPP || Error.Errno == ENOSYS ||
+            Error.Errno == EMLINK)
+            LinksWork = false;
+        break;
+    case Call::RenameWithFlags:
+        if (Error.Errno == EINVAL)
+            RenameFlagsHonoured = false;
+        break;
+    case Call::RenameOpenFile:
+        if (Error.Errno == EBUSY)
+            OpenFilesRename = false;
+        break;
+    case Call::RenameMovedTimes:
+        RenameStampsTimes = true;
+        break;
+    }
+}
+
+bool StorageRules::Takes(const std::string& Name) const {
+    return Name.size() <= LongestName && (TakesNonAsciiNames || IsAscii(Name));
+}
+
+void StorageRules::TryNames(int OwnFolderFd) {
+    if (NamesTried)
+        return;
+    NamesTried = true;
+    TakesNonAsciiNames = Made(OwnFolderFd, kTrialPrefix + "\xC3\xA9"); // "é"
+    if (LongestName > kShortestLongestName && !Made(OwnFolderFd, TrialOfLength(LongestName)))
+        LongestName = LongestTaken(OwnFolderFd, LongestName);
+}
+
+bool operator==(const StorageRules& Left, const StorageRules& Right) {
+    return Left.Local == Right.Local && Left.LeasesProve == Right.LeasesProve &&
+           Left.Identities == Right.Identities &&
+           Left.DescriptorsFollowMoves == Right.DescriptorsFollowMoves &&
+           Left.RenameStampsTimes == Right.RenameStampsTimes &&
+           Left.RenameFlagsHonoured == Right.RenameFlagsHonoured &&
+           Left.RefusedRenameKeepsSource == Right.RefusedRenameKeepsSource &&
+           Left.LinksWork == Right.LinksWork && Left.OpenFilesRename == Right.OpenFilesRename &&
+           Left.TakesNonAsciiNames == Right.TakesNonAsciiNames &&
+           Left.LongestName == Right.LongestName && Left.NamesTried == Right.NamesTried;
+}
+
+bool IsNameTrial(const std::string& Name) {
+    return Name.size() > kTrialPrefix.size() &&
+           Name.compare(0, kTrialPrefix.size(), kTrialPrefix) == 0;
+}
+
+std::string TrialName(const std::string& Suffix) {
+    return kTrialPrefix + Suffix;
+}
+
+bool IsAscii(const std::string& Name) {
+    for (const char byte : Name)
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return false;
+    return true;
+}
+
+bool StorageWentAway(SystemError Error) {
+    switch (Error.Errno) {
+    case ENOTCONN:
+    case ENODEV:
+    case ENXIO:
+    case EIO:
+    case ESTALE:
+    case ESHUTDOWN:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case ECONNABORTED:
+        return true;
+    default:
+        return false;
+    }
+}
