@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AttemptUnlink, FailureIsReportedWithItsReasonAndTheCopyStays) {
     struct Refusing : RemovalFolder {
         using RemovalFolder::RemovalFolder;
-        SystemError RemoveAside(const std::string&) override { return {EBUSY}; }
+        SystemError RemoveAside(const AsidePlace&) override { return {EBUSY}; }
     };
     TempFolder folder;
     SameAB(folder);

@@ -144,9 +144,10 @@ TEST(RemovalAdversary, LongNameTakenWhileAsideComesBackShortened) {
     };
     const RemovalOutcome outcome = DuplicateRemover(hooked).Attempt(copy, kept);
     EXPECT_EQ(outcome.Result, RemovalResult::ChangedDuringCheck);
-    EXPECT_LE(outcome.StaysAs.size(), 255u);
-    EXPECT_NE(outcome.StaysAs.find(" (conservé 1).jpeg"), std::string::npos) << outcome.StaysAs;
-    EXPECT_EQ(ReadWholeFile(folder / outcome.StaysAs), "same");
+    const std::string staysAs = StaysAs(outcome);
+    EXPECT_LE(staysAs.size(), 255u);
+    EXPECT_NE(staysAs.find(" (conservé 1).jpeg"), std::string::npos) << staysAs;
+    EXPECT_EQ(ReadWholeFile(folder / staysAs), "same");
     EXPECT_EQ(ReadWholeFile(folder / copy), "newer");
 }
 

@@ -129,7 +129,8 @@ TEST(RemovalAside, PutBackNeverReplacesAFileSavedUnderTheCopysName) {
             folder.Write("A", "sama");
         };
         EXPECT_EQ(DuplicateRemover(hooked).Attempt("B", "A"),
-                  (RemovalOutcome{RemovalResult::ChangedDuringCheck, {}, "B (conservé 1)"}))
+                  (RemovalOutcome{
+                      RemovalResult::ChangedDuringCheck, {}, UnderAnotherName{"B (conservé 1)"}}))
             << Describe(options);
         EXPECT_EQ(
             FilesIn(folder.path),
@@ -156,7 +157,7 @@ TEST(RemovalAside, AFolderSetAsideInPlaceOfTheCopyGoesBack) {
             };
             const RemovalOutcome outcome = DuplicateRemover(hooked).Attempt("B", "A");
             EXPECT_EQ(outcome.Result, RemovalResult::ChangedDuringCheck) << Describe(options);
-            EXPECT_EQ(outcome.StaysAs, "") << Describe(options);
+            EXPECT_EQ(StaysAs(outcome), "") << Describe(options);
         }
         EXPECT_EQ(ReadWholeFile(folder.path + "/B/work"), "unique work") << Describe(options);
         EXPECT_EQ(HiddenNamesIn(folder.path), std::vector<std::string>{}) << Describe(options);
@@ -167,7 +168,7 @@ TEST(RemovalAside, AFolderSetAsideInPlaceOfTheCopyGoesBack) {
 // move refuses it.
 struct NoWayBack : HookedFolder {
     using HookedFolder::HookedFolder;
-    PutBackResult PutBack(const std::string&) override { return {{EROFS}, {}}; }
+    PutBackResult PutBack(const AsidePlace&, const std::string&) override { return {{EROFS}, {}}; }
 };
 
 TEST(RemovalAside, ACopyLeftAsideIsNeverReplacedByTheNextOneOfItsName) {
@@ -179,13 +180,14 @@ TEST(RemovalAside, ACopyLeftAsideIsNeverReplacedByTheNextOneOfItsName) {
     hooked.AfterCopyMoved = [&] { folder.Write("A", "sama"); };
     DuplicateRemover remover(hooked);
     const RemovalOutcome first = remover.Attempt("B", "A");
-    EXPECT_TRUE(first.StaysAside);
-    EXPECT_EQ(first.AsideError, SystemError{EROFS});
+    const auto* aside = std::get_if<LeftAside>(&first.Fate);
+    ASSERT_NE(aside, nullptr) << ::testing::PrintToString(first);
+    EXPECT_EQ(aside->Why, SystemError{EROFS});
     // A new B, equal to the kept file again: nothing may take the place of the one left aside.
     folder.Write("B", "sama");
     EXPECT_EQ(remover.Attempt("B", "A"),
               (RemovalOutcome{RemovalResult::MoveFailed, SystemError{EEXIST}}));
-    EXPECT_EQ(ReadWholeFile(folder.path + "/" + hooked.AsidePath("B")), "same");
+    EXPECT_EQ(ReadWholeFile(folder.path + "/" + aside->Place), "same");
     EXPECT_EQ(ReadWholeFile(folder.path + "/B"), "sama");
 }
 
@@ -305,7 +307,9 @@ TEST(RemovalAside, PutBackGoesOnPastAHundredTakenNames) {
             folder.Write("A", "sama");
         };
         EXPECT_EQ(DuplicateRemover(hooked).Attempt("B.jpg", "A"),
-                  (RemovalOutcome{RemovalResult::ChangedDuringCheck, {}, "B (conservé 151).jpg"}));
+                  (RemovalOutcome{RemovalResult::ChangedDuringCheck,
+                                  {},
+                                  UnderAnotherName{"B (conservé 151).jpg"}}));
     }
     // The pass's subfolder went with the pass, empty.
     EXPECT_EQ(ReadWholeFile(folder / "B (conservé 151).jpg"), "same");

@@ -73,7 +73,8 @@ TEST_P(AttemptMoment, TheCopyGoesOnlyIfNothingChanged) {
     TempFolder folder;
     SameAB(folder);
     HookedFolder hooked(folder.Path(), tested.lease);
-    hooked.LeasesProve = tested.leasesProve;
+    if (tested.leasesProve)
+        hooked.Rules().LeasesProve = *tested.leasesProve;
     std::function<void()>& hook =
         tested.when == When::AfterCopyMoved ? hooked.AfterCopyMoved : hooked.BeforeNameChecks;
     bool ran = false;
@@ -84,10 +85,10 @@ TEST_P(AttemptMoment, TheCopyGoesOnlyIfNothingChanged) {
     EXPECT_EQ(DuplicateRemover(hooked).Attempt("B", "A"), tested.expected);
     EXPECT_TRUE(ran);
     EXPECT_EQ(FilesIn(folder.Path()), tested.expectedFiles);
-    EXPECT_EQ(AllNamesIn(folder / hooked.Moves.front().second.substr(
-                                      0, hooked.Moves.front().second.find('/'))),
-              std::vector<std::string>{})
-        << "nothing stays aside";
+    const std::string subfolder =
+        hooked.Moves.front().second.substr(0, hooked.Moves.front().second.find('/'));
+    EXPECT_EQ(AllNamesIn(folder / subfolder), std::vector<std::string>{TokenName()})
+        << "nothing but the pass's token stays aside";
 }
 
 const RemovalOutcome kChanged{RemovalResult::ChangedDuringCheck};
@@ -97,60 +98,70 @@ void Unchanged(TempFolder&, const std::string&) {}
 
 INSTANTIATE_TEST_SUITE_P(
     BeforeTheUnlink, AttemptMoment,
-    ::testing::Values(
-        Moment{"nothing changes", LeaseRequest::Try, std::nullopt, When::AfterCopyMoved, Unchanged,
-               kRemoved, Files{{"A", "same"}}},
-        Moment{"nothing changes without a lease", LeaseRequest::Skip, std::nullopt,
-               When::AfterCopyMoved, Unchanged, kRemoved, Files{{"A", "same"}}},
-        Moment{"nothing changes under untrusted leases", LeaseRequest::Try, false,
-               When::AfterCopyMoved, Unchanged, kRemoved, Files{{"A", "same"}}},
-        Moment{"copy swapped while aside", LeaseRequest::Try, std::nullopt, When::AfterCopyMoved,
-               [](TempFolder& f, const std::string& Aside) {
-                   f.Write("other", "diff");
-                   Exchange(f / "other", Aside);
-               },
-               kChanged, Files{{"A", "same"}, {"B", "diff"}, {"other", "same"}}},
-        Moment{"copy swapped just before the name checks", LeaseRequest::Skip, std::nullopt,
-               When::BeforeNameChecks,
-               [](TempFolder& f, const std::string& Aside) {
-                   f.Write("other", "same");
-                   Exchange(f / "other", Aside);
-               },
-               kChanged, Files{{"A", "same"}, {"B", "same"}, {"other", "same"}}},
-        Moment{"kept file moved away", LeaseRequest::Try, std::nullopt, When::AfterCopyMoved,
-               [](TempFolder& f, const std::string&) {
-                   rename((f / "A").c_str(), (f / "moved").c_str());
-               },
-               kChanged, Files{{"B", "same"}, {"moved", "same"}}},
-        Moment{"kept file replaced by an equal file just before the name checks", LeaseRequest::Try,
-               std::nullopt, When::BeforeNameChecks,
-               [](TempFolder& f, const std::string&) {
-                   f.Write("new", "same");
-                   rename((f / "new").c_str(), (f / "A").c_str());
-               },
-               kChanged, Files{{"A", "same"}, {"B", "same"}}},
-        Moment{
-            "kept file moved onto the copy's name", LeaseRequest::Try, std::nullopt,
-            When::AfterCopyMoved,
-            [](TempFolder& f, const std::string&) { rename((f / "A").c_str(), (f / "B").c_str()); },
-            RemovalOutcome{RemovalResult::ChangedDuringCheck, {}, "B (conservé 1)"},
-            Files{{"B", "same"}, {"B (conservé 1)", "same"}}},
-        Moment{"copy's name taken by a new file", LeaseRequest::Try, std::nullopt,
-               When::BeforeNameChecks,
-               [](TempFolder& f, const std::string&) {
-                   f.Write("B", "diff");
-                   rename((f / "A").c_str(), (f / "moved").c_str());
-               },
-               RemovalOutcome{RemovalResult::ChangedDuringCheck, {}, "B (conservé 1)"},
-               Files{{"B", "diff"}, {"B (conservé 1)", "same"}, {"moved", "same"}}},
-        Moment{"kept file rewritten in place without a lease", LeaseRequest::Skip, std::nullopt,
-               When::AfterCopyMoved,
-               [](TempFolder& f, const std::string&) { RewriteInPlace(f / "A", "sama"); }, kChanged,
-               Files{{"A", "sama"}, {"B", "same"}}},
-        Moment{"copy rewritten in place without a lease", LeaseRequest::Skip, std::nullopt,
-               When::AfterCopyMoved,
-               [](TempFolder&, const std::string& Aside) { RewriteInPlace(Aside, "samf"); },
-               kChanged, Files{{"A", "same"}, {"B", "samf"}}}),
+    ::testing::Values(Moment{"nothing changes", LeaseRequest::Try, std::nullopt,
+                             When::AfterCopyMoved, Unchanged, kRemoved, Files{{"A", "same"}}},
+                      Moment{"nothing changes without a lease", LeaseRequest::Skip, std::nullopt,
+                             When::AfterCopyMoved, Unchanged, kRemoved, Files{{"A", "same"}}},
+                      Moment{"nothing changes under untrusted leases", LeaseRequest::Try, false,
+                             When::AfterCopyMoved, Unchanged, kRemoved, Files{{"A", "same"}}},
+                      Moment{"copy swapped while aside", LeaseRequest::Try, std::nullopt,
+                             When::AfterCopyMoved,
+                             [](TempFolder& f, const std::string& Aside) {
+                                 f.Write("other", "diff");
+                                 Exchange(f / "other", Aside);
+                             },
+                             kChanged, Files{{"A", "same"}, {"B", "diff"}, {"other", "same"}}},
+                      Moment{"copy swapped just before the name checks", LeaseRequest::Skip,
+                             std::nullopt, When::BeforeNameChecks,
+                             [](TempFolder& f, const std::string& Aside) {
+                                 f.Write("other", "same");
+                                 Exchange(f / "other", Aside);
+                             },
+                             kChanged, Files{{"A", "same"}, {"B", "same"}, {"other", "same"}}},
+                      Moment{"kept file moved away", LeaseRequest::Try, std::nullopt,
+                             When::AfterCopyMoved,
+                             [](TempFolder& f, const std::string&) {
+                                 rename((f / "A").c_str(), (f / "moved").c_str());
+                             },
+                             kChanged, Files{{"B", "same"}, {"moved", "same"}}},
+                      Moment{"kept file replaced by an equal file just before the name checks",
+                             LeaseRequest::Try, std::nullopt, When::BeforeNameChecks,
+                             [](TempFolder& f, const std::string&) {
+                                 f.Write("new", "same");
+                                 rename((f / "new").c_str(), (f / "A").c_str());
+                             },
+                             kChanged, Files{{"A", "same"}, {"B", "same"}}},
+                      Moment{"kept file moved onto the copy's name", LeaseRequest::Try,
+                             std::nullopt, When::AfterCopyMoved,
+                             [](TempFolder& f, const std::string&) {
+                                 rename((f / "A").c_str(), (f / "B").c_str());
+                             },
+                             RemovalOutcome{RemovalResult::ChangedDuringCheck,
+                                            {},
+                                            UnderAnotherName{"B (conservé 1)"}},
+                             Files{{"B", "same"}, {"B (conservé 1)", "same"}}},
+                      Moment{"copy's name taken by a new file", LeaseRequest::Try,
+                             std::nullopt, When::BeforeNameChecks,
+                             [](TempFolder& f, const std::string&) {
+                                 f.Write("B", "diff");
+                                 rename((f / "A").c_str(), (f / "moved").c_str());
+                             },
+                             RemovalOutcome{RemovalResult::ChangedDuringCheck,
+                                            {},
+                                            UnderAnotherName{"B (conservé 1)"}},
+                             Files{{"B", "diff"}, {"B (conservé 1)", "same"}, {"moved", "same"}}},
+                      Moment{"kept file rewritten in place without a lease", LeaseRequest::Skip,
+                             std::nullopt, When::AfterCopyMoved,
+                             [](TempFolder& f, const std::string&) {
+                                 RewriteInPlace(f / "A", "sama");
+                             },
+                             kChanged, Files{{"A", "sama"}, {"B", "same"}}},
+                      Moment{"copy rewritten in place without a lease", LeaseRequest::Skip,
+                             std::nullopt, When::AfterCopyMoved,
+                             [](TempFolder&, const std::string& Aside) {
+                                 RewriteInPlace(Aside, "samf");
+                             },
+                             kChanged, Files{{"A", "same"}, {"B", "samf"}}}),
     CaseName());
 
 // Another process that maps a file shared and writable, and writes through the mapping when
@@ -222,7 +233,9 @@ TEST(AttemptWithoutLease, KeptFileEditedThroughAMappingAfterTheSecondComparisonI
 TEST(AttemptMove, FailureIsReportedWithItsReasonAndNothingMoves) {
     struct Refusing : RemovalFolder {
         using RemovalFolder::RemovalFolder;
-        SystemError MoveAside(const std::string&, const struct stat&) override { return {EACCES}; }
+        SetAsideResult SetAside(const std::string&, const struct stat&) override {
+            return {{EACCES}};
+        }
     };
     TempFolder folder;
     SameAB(folder);
@@ -235,7 +248,7 @@ TEST(AttemptMove, FailureIsReportedWithItsReasonAndNothingMoves) {
 TEST(AttemptMove, UnlinkRefusedPutsTheCopyBack) {
     struct Refusing : HookedFolder {
         using HookedFolder::HookedFolder;
-        SystemError RemoveAside(const std::string&) override { return {EBUSY}; }
+        SystemError RemoveAside(const AsidePlace&) override { return {EBUSY}; }
     };
     TempFolder folder;
     SameAB(folder);
@@ -254,16 +267,16 @@ TEST(AttemptUnlink, FailureWithTheSubfolderOutOfSightStillPutsTheCopyBack) {
     struct Troubled : HookedFolder {
         using HookedFolder::HookedFolder;
         bool unlinkFailed = false;
-        SystemError RemoveAside(const std::string&) override {
+        SystemError RemoveAside(const AsidePlace&) override {
             unlinkFailed = true;
             return {EIO};
         }
-        bool AsideFolderStillOurs() override {
+        AsideHold Hold() override {
             if (unlinkFailed) {
                 unlinkFailed = false;
-                return false;
+                return {AsideHold::State::Unreachable, {EIO}};
             }
-            return HookedFolder::AsideFolderStillOurs();
+            return HookedFolder::Hold();
         }
     };
     TempFolder folder;
@@ -378,7 +391,8 @@ TEST(TwoPasses, KeptFileLeadingIntoTheOtherPassSubfolderNeverLetsBothRemove) {
     HookedFolder secondPass(second.Path());
     RemovalOutcome firstOutcome{RemovalResult::AlreadyGone};
     secondPass.BeforeUnlink = [&] {
-        ASSERT_EQ(symlink((second / secondPass.AsidePath("X")).c_str(), (first / "A").c_str()), 0);
+        ASSERT_EQ(
+            symlink((second / secondPass.Moves.front().second).c_str(), (first / "A").c_str()), 0);
         RemovalFolder firstPass(first.Path());
         firstOutcome = DuplicateRemover(firstPass).Attempt("B", "A");
     };

@@ -194,13 +194,13 @@ TEST(RemovalRace, InPlaceRewriterUnderUntrustedLeasesNeverLeavesAChangedKeptFile
         using HookedFolder::HookedFolder;
         std::string keptPath;
         int changedAtUnlink = 0;
-        SystemError RemoveAside(const std::string& Name) override {
+        SystemError RemoveAside(const AsidePlace& Place) override {
             if (ReadWholeFile(keptPath) != "same-size-one")
                 ++changedAtUnlink;
-            return HookedFolder::RemoveAside(Name);
+            return HookedFolder::RemoveAside(Place);
         }
     } watched(folder.Path());
-    watched.LeasesProve = false;
+    watched.Rules().LeasesProve = false;
     watched.keptPath = a;
     int removed = 0;
     RemoveRepeatedly(watched, [&] {

@@ -3,10 +3,12 @@
 // and the tests' own server behaving as others do: the surplus goes and one of each content
 // stays; a pass killed at any file call loses nothing, and the next pass puts back and tells
 // every leftover.
+#include "core/recovery/AsideNames.h"
 #include "core/removal/DuplicateRemover.h"
 #include "core/removal/FolderChangedError.h"
 #include "core/removal/RemovalObserver.h"
 #include "core/removal/RemovalPass.h"
+#include "platform/StorageRules.h"
 
 #include "tests/support/Command.h"
 #include "tests/support/HookedFolder.h"
@@ -253,14 +255,18 @@ TEST_P(OnEveryStorage, TheFolderScannedIsStillRecognisedOnceItsCachedInodeWasRec
 INSTANTIATE_TEST_SUITE_P(Removal, OnEveryStorage, ::testing::ValuesIn(TestStorage::AllKinds()),
                          KindName);
 
-// What the pass left hidden after a kill: the files inside its subfolders, as "subfolder/name".
+// What the pass left hidden after a kill: the files inside its subfolders, as "subfolder/name",
+// and those it set aside alone in the folder; not the marks it makes, which hold nothing.
 std::set<std::string> FilesSetAside(const std::string& Folder) {
     std::set<std::string> aside;
     for (const std::string& hidden : HiddenNamesIn(Folder)) {
         const std::string inside = Folder + "/" + hidden;
+        if (IsLoneAsideName(hidden))
+            aside.insert(hidden);
         if (std::filesystem::is_directory(inside))
             for (const std::string& name : AllNamesIn(inside))
-                aside.insert(hidden + "/" + name);
+                if (!IsTokenName(name) && name != AtWorkMarkName() && !IsNameTrial(name))
+                    aside.insert(hidden + "/" + name);
     }
     return aside;
 }

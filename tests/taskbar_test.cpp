@@ -223,10 +223,10 @@ class FailingFolder : public RemovalFolder {
 public:
     FailingFolder(const std::string& Path, std::string FailingAt)
         : RemovalFolder(Path), m_failingAt(std::move(FailingAt)) {}
-    SystemError StatEntry(const std::string& Name, struct stat& Status, bool FollowLinks) override {
+    SystemError StatEntry(const std::string& Name, struct stat& Status) override {
         if (Name == m_failingAt)
             throw std::runtime_error("Le disque a été retiré");
-        return RemovalFolder::StatEntry(Name, Status, FollowLinks);
+        return RemovalFolder::StatEntry(Name, Status);
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "platform/FileErrors.h"
 #include "platform/FileProblem.h"
 #include "platform/FolderPath.h"
+#include "ui/lines/RecoveryBoxText.h"
 #include "ui/lines/UserTexts.h"
 
 #include <gtest/gtest.h>
@@ -71,17 +72,16 @@ TEST(RemovalTexts, WhereACopyStaysAndWhy) {
         {{RemovalResult::Removed}, ""},
         {RemovalOutcome::LinkedFrom("lien.jpg"),
          "Conservé : B (le lien symbolique lien.jpg mène à lui)"},
-        {{RemovalResult::ChangedDuringCheck, {}, "B (conservé 3)"},
+        {{RemovalResult::ChangedDuringCheck, {}, UnderAnotherName{"B (conservé 3)"}},
          "Conservé : B (modifié pendant la vérification), renommé B (conservé 3) car son nom a "
          "été repris entre-temps"},
-        {changed.LeftAside(".vostrane-en-cours-0f/B", SystemError{EPERM}),
+        {changed.With(LeftAside{".vostrane-en-cours-0f/B", SystemError{EPERM}}),
          "Conservé : B (modifié pendant la vérification), resté dans .vostrane-en-cours-0f/B : "
-         "ce système de fichiers ne permet pas de le remettre dans le dossier sans risque "
-         "d'écraser un autre fichier"},
-        {changed.LeftAside(".vostrane-en-cours-0f/B", SystemError{ENOSPC}),
+         "Opération non autorisée"},
+        {changed.With(LeftAside{".vostrane-en-cours-0f/B", SystemError{ENOSPC}}),
          "Conservé : B (modifié pendant la vérification), resté dans .vostrane-en-cours-0f/B : "
          "Espace insuffisant sur le disque"},
-        {changed.LeftAside(".vostrane-en-cours-0f/B", SystemError{ENOENT}),
+        {changed.With(LeftAside{".vostrane-en-cours-0f/B", SystemError{ENOENT}}),
          "Conservé : B (modifié pendant la vérification), qui n'est plus dans "
          ".vostrane-en-cours-0f/B où il avait été mis de côté (une autre analyse a pu le "
          "remettre dans le dossier)"},
@@ -93,6 +93,10 @@ TEST(RemovalTexts, WhereACopyStaysAndWhy) {
         {{RemovalResult::AsideFolderTaken},
          "Conservé : B (une autre analyse a repris le sous-dossier où la suppression met les "
          "copies de côté)"},
+        {RemovalOutcome{RemovalResult::StorageGone, SystemError{ENOTCONN}}.With(
+             LeftAside{".vostrane-en-cours-0f/B", SystemError{ENOTCONN}}),
+         "Conservé : B (le support du dossier ne répond plus (Le serveur du fichier ne répond "
+         "pas)), resté dans .vostrane-en-cours-0f/B : Le serveur du fichier ne répond pas"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RemovalOutcomeLine(c.outcome, "B", "A").toStdString(), c.line);
@@ -104,11 +108,12 @@ TEST(RemovalTexts, WhatARecoveryDidNamesTheFilesTheFirstFewAndHowManyMore) {
         many.push_back({".vostrane-en-cours-0f/f" + std::to_string(i), "f" + std::to_string(i), 0});
     many.push_back({".vostrane-en-cours-0f/g", "", SystemError{EPERM}});
     using File = RecoveredFile;
-    const File heldWithB = File::SubfolderLeftAlone(".vostrane-en-cours-0f", {"B"});
-    const File heldWithCD = File::SubfolderLeftAlone(".vostrane-en-cours-1e", {"C", "D"});
-    const File heldEmpty = File::SubfolderLeftAlone(".vostrane-en-cours-2d", {});
-    const File heldEmptyToo = File::SubfolderLeftAlone(".vostrane-en-cours-3c", {});
-    const File earlierAtWork = File::EarlierFileLeftAlone(".vostrane-doublon-vérifié-42-1-0F");
+    const File heldWithB = File::SubfolderLeftAlone(".vostrane-en-cours-0f", {"B"}, false);
+    const File heldWithCD = File::SubfolderLeftAlone(".vostrane-en-cours-1e", {"C", "D"}, false);
+    const File heldEmpty = File::SubfolderLeftAlone(".vostrane-en-cours-2d", {}, false);
+    const File heldEmptyToo = File::SubfolderLeftAlone(".vostrane-en-cours-3c", {}, false);
+    const File earlierAtWork =
+        File::HiddenFileLeftAlone(".vostrane-doublon-vérifié-42-1-0F", false);
     const File unopened = File::SubfolderOutOfReach(".vostrane-en-cours-4b", SystemError{EACCES});
     const struct Case {
         std::vector<RecoveredFile> files;
@@ -149,7 +154,7 @@ TEST(RemovalTexts, WhatARecoveryDidNamesTheFilesTheFirstFewAndHowManyMore) {
          "Le sous-dossier caché .vostrane-en-cours-4b (Accès refusé) n'a pas pu être "
          "ouvert\u00a0: ce qu'il contient reste à l'écart."},
         // A name is shown as it is, never read as a part of the sentence.
-        {{File::SubfolderLeftAlone(".vostrane-en-cours-0f", {"%2 %1"})},
+        {{File::SubfolderLeftAlone(".vostrane-en-cours-0f", {"%2 %1"}, false)},
          "Le fichier %2 %1 reste à l'écart, dans le sous-dossier caché .vostrane-en-cours-0f, car "
          "une autre suppression s'en occupe ou vient de s'arrêter\u00a0: une analyse lancée dans "
          "quelques minutes le remettra dans le dossier."},

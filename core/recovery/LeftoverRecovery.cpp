@@ -1,11 +1,13 @@
 #include "core/recovery/LeftoverRecovery.h"
 
+#include "core/PeriodicTask.h"
 #include "core/recovery/AsideNames.h"
 #include "core/recovery/PutBack.h"
-#include "platform/FileSystems.h"
+#include "core/recovery/StorageClock.h"
+#include "core/recovery/SubfolderHold.h"
+#include "platform/FolderCalls.h"
 #include "platform/FolderEntries.h"
 #include "platform/UniqueFd.h"
-#include "platform/WriteProtection.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,66 +18,18 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <ctime>
-#include <optional>
 
 namespace {
 
 // "Folder/Name", the relative name of a file inside a pass's subfolder.
 std::string InsideName(const std::string& Folder, const std::string& Name) {
-    std::string inside = Folder;
-    inside += '/';
-    inside += Name;
-    return inside;
+    return Folder + "/" + Name;
 }
 
-// Where locks may not reach the other machines using the folder, a pass elsewhere is taken to
-// be at work while its leftovers changed this recently, by the storage's clock.
-constexpr time_t kQuietSeconds = 5 * 60;
-
-// The storage's own clock, as it stamps a fresh entry: the machines that share a folder need not
-// agree on the time, and a pass's marks carry the storage's. Where nothing may be made in the
-// folder it cannot be told; on a read-only file system, no pass can be at work either.
-class StorageClock {
-public:
-    explicit StorageClock(int FolderFd) : m_folderFd(FolderFd) {}
-
-    // A change at When lies in the last few minutes, or cannot be told to lie earlier.
-    bool Lately(time_t When) {
-        const std::optional<time_t> now = Now();
-        if (!now)
-            return !m_readOnly;
-        return *now - When < kQuietSeconds;
-    }
-
-private:
-    std::optional<time_t> Now() {
-        if (!m_asked) {
-            m_asked = true;
-            // Named as a pass's subfolder: should this stop before the removal, the next
-            // recovery takes it away.
-            // Nothing made in a folder that lets nothing go could be removed again.
-            if (IsAppendOnlyFolder(m_folderFd))
-                return m_now;
-            const std::string probe = PassFolderName();
-            if (mkdirat(m_folderFd, probe.c_str(), 0700) != 0) {
-                m_readOnly = errno == EROFS;
-                return m_now;
-            }
-            struct statx made {};
-            if (statx(m_folderFd, probe.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
-                      STATX_MTIME, &made) == 0)
-                m_now = made.stx_mtime.tv_sec;
-            unlinkat(m_folderFd, probe.c_str(), AT_REMOVEDIR);
-        }
-        return m_now;
-    }
-
-    int m_folderFd;
-    bool m_asked = false;
-    bool m_readOnly = false;
-    std::optional<time_t> m_now;
-};
+// What a pass or a recovery makes in a subfolder besides the copies: it holds nothing.
+bool IsOwnMark(const std::string& Name) {
+    return IsTokenName(Name) || Name == AtWorkMarkName() || IsNameTrial(Name);
+}
 
 // Earlier versions put their process number in the name: ".vostrane-doublon-vérifié-PID-…".
 bool OwnerGone(const std::string& EarlierAsideName) {
@@ -87,13 +41,21 @@ bool OwnerGone(const std::string& EarlierAsideName) {
     return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-// Every name in the folder open as Fd, through a descriptor of its own.
-std::vector<std::string> NamesIn(int Fd) {
+// The names of the files in the subfolder open as Fd, besides the marks.
+std::vector<std::string> FilesIn(int Fd) {
     std::vector<std::string> names;
     FolderEntries entries(Fd, FolderEntries::Listed::Everything);
     for (std::string name; entries.Next(name);)
-        names.push_back(name);
+        if (!IsOwnMark(name))
+            names.push_back(name);
     return names;
+}
+
+std::vector<std::string> OwnNamesOf(const std::vector<std::string>& AsideNames) {
+    std::vector<std::string> own;
+    for (const std::string& name : AsideNames)
+        own.push_back(OwnNameOf(name));
+    return own;
 }
 
 // The names that interrupted removals may have left in the folder open as Fd: a folder of a
@@ -102,75 +64,140 @@ std::vector<std::string> LeftoverNamesIn(int Fd) {
     std::vector<std::string> names;
     FolderEntries entries(Fd, FolderEntries::Listed::Everything);
     for (std::string name; entries.Next(name);)
-        if (name[0] == '.' && (IsPassFolderName(name) || IsEarlierAsideName(name)))
+        if (name[0] == '.' && (IsPassFolderName(name) || IsLoneAsideName(name) ||
+                               IsEarlierAsideName(name) || IsNameTrial(name)))
             names.push_back(name);
     return names;
 }
 
-void PutBack(int FromFd, const std::string& From, int FolderFd, const std::string& Name,
-             const std::string& Was, std::vector<RecoveredFile>& Recovered) {
-    const PutBackResult back = PutBackVisible(FromFd, From, FolderFd, Name);
-    Recovered.push_back({Was, back.Name, back.Error});
+// A trial a crash left: removed only when it holds nothing.
+void DropTrial(int Fd, const std::string& Name) {
+    struct stat status {};
+    if (!StatEntry(Fd, Name, status).Failed() && S_ISREG(status.st_mode) && status.st_size == 0)
+        UnlinkEntry(Fd, Name);
 }
 
-// A mark that a pass at work made and had not removed yet holds nothing.
-bool IsAtWorkMark(int Fd, const std::string& Name) {
-    return Name == AtWorkMarkName() && unlinkat(Fd, Name.c_str(), AT_REMOVEDIR) == 0;
+// Another recovery took the source first: it tells of it.
+void PutBack(StorageRules& Rules, int FromFd, const std::string& From, int FolderFd,
+             const std::string& Name, const std::string& Was, std::vector<RecoveredFile>& Told) {
+    const PutBackResult back = PutBackVisible(Rules, FromFd, From, FolderFd, Name);
+    if (back.Error.Errno != ENOENT)
+        Told.push_back({Was, back.Name, back.Error});
 }
 
-void EmptyPassFolder(int FolderFd, const std::string& Folder, bool LocksSeen, StorageClock& Clock,
-                     std::vector<RecoveredFile>& Recovered) {
-    const UniqueFd subfolder(
-        openat(FolderFd, Folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    const int fd = subfolder.Get();
-    if (fd < 0) {
-        // Not a folder, or a link: no pass made it. Otherwise another user's, say: out of this
-        // pass's reach, but not out of the user's sight.
-        if (errno != ENOTDIR && errno != ELOOP)
-            Recovered.push_back(RecoveredFile::SubfolderOutOfReach(Folder, SystemError::Last()));
+class SubfolderRecovery {
+public:
+    SubfolderRecovery(int FolderFd, StorageRules& Rules, StorageClock& Clock,
+                      std::vector<RecoveredFile>& Told)
+        : m_folderFd(FolderFd), m_rules(Rules), m_clock(Clock), m_told(Told) {}
+
+    void Recover(const std::string& Folder) {
+        const UniqueFd subfolder(
+            openat(m_folderFd, Folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!subfolder.IsOpen()) {
+            // Not a folder, or a link: no pass made it. Otherwise another user's, say: out of
+            // this pass's reach, but not out of the user's sight.
+            if (errno != ENOTDIR && errno != ELOOP)
+                m_told.push_back(RecoveredFile::SubfolderOutOfReach(Folder, SystemError::Last()));
+            return;
+        }
+        if (LeftToItsHolder(Folder, subfolder.Get()))
+            return;
+        const SubfolderTake take = TakeSubfolder(m_rules, subfolder.Get());
+        if (take.Is == SubfolderTake::Outcome::Won)
+            Empty(Folder, subfolder.Get(), take);
+        else if (take.Is == SubfolderTake::Outcome::Failed)
+            // A card made read-only since, say: nothing can be at work, nothing can go back.
+            for (const std::string& name : FilesIn(subfolder.Get()))
+                m_told.push_back({InsideName(Folder, name), {}, take.Error});
+    }
+
+private:
+    // A pass or a recovery may be at work in it: told, unless a recovery holds it, which tells
+    // of its files itself.
+    bool LeftToItsHolder(const std::string& Folder, int Fd) {
+        const bool locked = flock(Fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        StorageClock::Since since = StorageClock::Since::Long;
+        struct statx status {};
+        if (!locked && !m_rules.Local)
+            since = StatFromStorage(Fd, "", STATX_MTIME, status).Failed()
+                        ? StorageClock::Since::Unknown
+                        : m_clock.Changed(status.stx_mtime.tv_sec, Fd);
+        if (!locked && since == StorageClock::Since::Long)
+            return false;
+        const std::string token = TokenIn(Fd);
+        if (token.empty() || token == TokenName())
+            m_told.push_back(RecoveredFile::SubfolderLeftAlone(
+                Folder, OwnNamesOf(FilesIn(Fd)), since == StorageClock::Since::Unknown));
+        return true;
+    }
+
+    // Every file back in the folder, while the token is still this recovery's; then the marks
+    // and the subfolder go.
+    void Empty(const std::string& Folder, int Fd, const SubfolderTake& Take) {
+        const PeriodicTask atWork(kMarkInterval, [Fd] { MarkAtWork(Fd); });
+        // Folders too: one may have been set aside in place of a copy.
+        for (const std::string& name : FilesIn(Fd)) {
+            if (!StillNamed(Fd, Take.Token, Take.Held).Ours())
+                return;
+            PutBack(m_rules, Fd, name, m_folderFd, OwnNameOf(name), InsideName(Folder, name),
+                    m_told);
+        }
+        if (!FilesIn(Fd).empty())
+            return;
+        FolderEntries marks(Fd, FolderEntries::Listed::Everything);
+        for (std::string name; marks.Next(name);)
+            if (IsOwnMark(name) && name != Take.Token)
+                UnlinkEntry(Fd, name);
+        UnlinkEntry(Fd, Take.Token);
+        RemoveEmptyFolder(m_folderFd, Folder);
+    }
+
+    int m_folderFd;
+    StorageRules& m_rules;
+    StorageClock& m_clock;
+    std::vector<RecoveredFile>& m_told;
+};
+
+// A file set aside under a hidden name of the folder itself: by an earlier version, which took
+// no lock, or by a pass on a full card. What a process still running may be checking, or what
+// changed lately where that cannot be told, is left alone, and said to be.
+void RecoverHiddenFile(int FolderFd, const std::string& Name, StorageRules& Rules,
+                       StorageClock& Clock, std::vector<RecoveredFile>& Told) {
+    struct statx entry {};
+    if (StatFromStorage(FolderFd, Name, STATX_MTIME | STATX_CTIME, entry).Failed())
+        return;
+    const bool earlier = IsEarlierAsideName(Name);
+    // It changed when it was renamed there.
+    const time_t setAside = std::max(entry.stx_mtime.tv_sec, entry.stx_ctime.tv_sec);
+    const StorageClock::Since since = Clock.Changed(setAside, -1);
+    if (!(earlier && Rules.Local && OwnerGone(Name)) && since != StorageClock::Since::Long) {
+        Told.push_back(
+            RecoveredFile::HiddenFileLeftAlone(Name, since == StorageClock::Since::Unknown));
         return;
     }
-    // A pass's subfolder changes with every copy it sets aside or removes, and with its marks.
-    struct statx status {};
-    const bool inUse = (flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
-                       (!LocksSeen && (statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC,
-                                             STATX_MTIME, &status) != 0 ||
-                                       Clock.Lately(status.stx_mtime.tv_sec)));
-    if (inUse) {
-        Recovered.push_back(RecoveredFile::SubfolderLeftAlone(Folder, NamesIn(fd)));
-    } else {
-        // Folders too: one may have been set aside in place of a copy.
-        for (const std::string& name : NamesIn(fd))
-            if (!IsAtWorkMark(fd, name))
-                PutBack(fd, name, FolderFd, name, InsideName(Folder, name), Recovered);
-        unlinkat(FolderFd, Folder.c_str(), AT_REMOVEDIR);
-    }
+    PutBack(Rules, FolderFd, Name, FolderFd, earlier ? RecoveredName(Name) : OwnNameOf(Name), Name,
+            Told);
 }
 
 } // namespace
 
-std::vector<RecoveredFile> RecoverLeftovers(int FolderFd) {
-    std::vector<RecoveredFile> recovered;
-    const bool locksSeen = IsLocalFileSystemOf(FolderFd);
+std::vector<RecoveredFile> RecoverLeftovers(int FolderFd, StorageRules& Rules) {
+    std::vector<RecoveredFile> told;
     StorageClock clock(FolderFd);
+    SubfolderRecovery subfolders(FolderFd, Rules, clock, told);
     for (const std::string& name : LeftoverNamesIn(FolderFd)) {
-        if (IsPassFolderName(name)) {
-            EmptyPassFolder(FolderFd, name, locksSeen, clock, recovered);
-            continue;
-        }
-        // Earlier versions took no lock: what a process still running may be checking, or what
-        // changed lately where that cannot be told, is left alone, and said to be.
-        struct statx entry {};
-        if (statx(FolderFd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
-                  STATX_MTIME | STATX_CTIME, &entry) != 0)
-            continue;
-        // It changed when it was renamed there.
-        const time_t setAside = std::max(entry.stx_mtime.tv_sec, entry.stx_ctime.tv_sec);
-        if (!(locksSeen && OwnerGone(name)) && clock.Lately(setAside)) {
-            recovered.push_back(RecoveredFile::EarlierFileLeftAlone(name));
-            continue;
-        }
-        PutBack(FolderFd, name, FolderFd, RecoveredName(name), name, recovered);
+        if (IsNameTrial(name))
+            DropTrial(FolderFd, name);
+        else if (IsPassFolderName(name))
+            subfolders.Recover(name);
+        else
+            RecoverHiddenFile(FolderFd, name, Rules, clock, told);
     }
-    return recovered;
+    return told;
+}
+
+std::vector<RecoveredFile> RecoverLeftovers(int FolderFd) {
+    StorageRules rules = StorageRules::Of(FolderFd);
+    return RecoverLeftovers(FolderFd, rules);
 }

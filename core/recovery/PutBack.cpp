@@ -2,16 +2,14 @@
 
 #include "core/recovery/AsideNames.h"
 #include "platform/FileIdentity.h"
-#include "platform/FileSystems.h"
+#include "platform/FolderCalls.h"
 #include "platform/RenameWithoutReplacing.h"
 #include "platform/RetriedWhileBusy.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
-#include <climits>
 
 namespace {
 
@@ -21,98 +19,144 @@ constexpr long kMostKeptNames = 1000000;
 bool SameEntry(int LeftFd, const std::string& Left, int RightFd, const std::string& Right) {
     struct stat left {
     }, right{};
-    return fstatat(LeftFd, Left.c_str(), &left, AT_SYMLINK_NOFOLLOW) == 0 &&
-           fstatat(RightFd, Right.c_str(), &right, AT_SYMLINK_NOFOLLOW) == 0 &&
+    return !StatEntry(LeftFd, Left, left).Failed() && !StatEntry(RightFd, Right, right).Failed() &&
            FileIdentity::Of(left) == FileIdentity::Of(right);
-}
-
-bool LinksRefused(SystemError Error) {
-    return Error.Errno == EPERM || Error.Errno == EOPNOTSUPP || Error.Errno == ENOSYS ||
-           Error.Errno == EMLINK;
-}
-
-// A folder has no hard links. An empty folder made under To holds the name, which mkdir
-// refuses where it is taken on every server; a rename may replace an empty folder only, so the
-// folder moves onto the one just made. What else comes to stand there meanwhile makes the rename
-// fail, and the placeholder goes again if it is still empty.
-SystemError MoveFolderWithoutReplacing(int FromFd, const std::string& From, int ToFd,
-                                       const std::string& To) {
-    if (mkdirat(ToFd, To.c_str(), 0700) != 0)
-        return SystemError::Last();
-    if (renameat(FromFd, From.c_str(), ToFd, To.c_str()) == 0)
-        return {};
-    const SystemError error = SystemError::Last();
-    unlinkat(ToFd, To.c_str(), AT_REMOVEDIR);
-    return error;
-}
-
-// Where links are refused. A local file system honours a rename asked not to replace; a server
-// may refuse to be asked, or ignore it, so the name is first checked free, from the storage,
-// and the rename follows at once: a file made under To between the two is the one thing this
-// can replace.
-SystemError RenameOntoFreeName(int FromFd, const std::string& From, int ToFd,
-                               const std::string& To) {
-    const bool local = IsLocalFileSystemOf(ToFd);
-    if (!local) {
-        struct statx taken {};
-        if (statx(ToFd, To.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_TYPE,
-                  &taken) == 0)
-            return {EEXIST};
-        if (errno != ENOENT)
-            return SystemError::Last();
-    }
-    const SystemError error = RenameWithoutReplacing(FromFd, From, ToFd, To);
-    if (error.Errno != EINVAL || local)
-        return error;
-    return renameat(FromFd, From.c_str(), ToFd, To.c_str()) == 0 ? SystemError{}
-                                                                 : SystemError::Last();
 }
 
 bool IsFolder(int Fd, const std::string& Name) {
     struct stat status {};
-    return fstatat(Fd, Name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode);
+    return !StatEntry(Fd, Name, status).Failed() && S_ISDIR(status.st_mode);
 }
 
-} // namespace
+// Name still leads to the empty file Made, as the storage has it now.
+bool StillPlaceholder(int FolderFd, const std::string& Name, const FileIdentity& Made) {
+    struct statx now {};
+    return !StatFromStorage(FolderFd, Name, STATX_TYPE | STATX_INO | STATX_SIZE, now).Failed() &&
+           S_ISREG(now.stx_mode) && now.stx_size == 0 && FileIdentity::Of(now) == Made;
+}
 
-SystemError MoveWithoutReplacing(int FromFd, const std::string& From, int ToFd,
-                                 const std::string& To) {
-    if (linkat(FromFd, From.c_str(), ToFd, To.c_str(), 0) == 0) {
+SystemError RenameOntoPlaceholder(int FromFd, const std::string& From, int ToFd,
+                                  const std::string& To,
+                                  const std::function<SystemError()>& RightBefore) {
+    FileIdentity placeholder;
+    const SystemError made = MakeEmptyFile(ToFd, To, placeholder);
+    if (made.Failed())
+        return made;
+    // Replaced since: what stands there now is not the call's own.
+    if (!StillPlaceholder(ToFd, To, placeholder))
+        return {EEXIST};
+    SystemError error = RightBefore ? RightBefore() : SystemError{};
+    // A FUSE client tells its server of the placeholder's close a little after close() returns.
+    if (!error.Failed())
+        error = RetriedWhileBusy([&] { return RenameEntry(FromFd, From, ToFd, To); });
+    if (error.Failed() && StillPlaceholder(ToFd, To, placeholder))
+        UnlinkEntry(ToFd, To);
+    return error;
+}
+
+// A folder has no hard links. An empty folder made under To holds the name, which mkdir refuses
+// where it is taken on every server; a rename may replace an empty folder only, so the folder
+// moves onto the one just made. What else comes to stand there meanwhile makes the rename fail,
+// and the placeholder goes again if it is still empty.
+SystemError MoveFolderWithoutReplacing(int FromFd, const std::string& From, int ToFd,
+                                       const std::string& To) {
+    const SystemError made = MakePrivateFolder(ToFd, To);
+    if (made.Failed())
+        return made;
+    const SystemError error = RenameEntry(FromFd, From, ToFd, To);
+    if (error.Failed())
+        RemoveEmptyFolder(ToFd, To);
+    return error;
+}
+
+// Where links work: the file is under both names for a moment, never under neither.
+SystemError LinkThenUnlink(StorageRules& Rules, int FromFd, const std::string& From, int ToFd,
+                           const std::string& To) {
+    const SystemError linked = LinkEntry(FromFd, From, ToFd, To);
+    // A link made just before a crash: the file is under both names already.
+    if (!linked.Failed() || (linked.Errno == EEXIST && SameEntry(FromFd, From, ToFd, To))) {
         // Should the old name stay, the file is back all the same: a later pass finds the same
         // file under both names and drops the hidden one.
-        unlinkat(FromFd, From.c_str(), 0);
+        UnlinkEntry(FromFd, From);
         return {};
     }
-    const SystemError error = SystemError::Last();
-    if (error.Errno == EEXIST) {
-        // A link made just before a crash: the file is under both names already.
-        if (!SameEntry(FromFd, From, ToFd, To))
-            return {EEXIST};
-        unlinkat(FromFd, From.c_str(), 0);
-        return {};
-    }
-    if (!LinksRefused(error))
-        return error;
-    if (IsFolder(FromFd, From))
-        return MoveFolderWithoutReplacing(FromFd, From, ToFd, To);
-    return RenameOntoFreeName(FromFd, From, ToFd, To);
+    Rules.Learn(StorageRules::Call::Link, linked);
+    return linked;
 }
 
-PutBackResult PutBackVisible(int FromFd, const std::string& From, int FolderFd,
-                             const std::string& Name) {
-    SystemError error =
-        RetriedWhileBusy([&] { return MoveWithoutReplacing(FromFd, From, FolderFd, Name); });
+// A failure that says the storage refused the name itself, not that it is taken.
+bool NameRefused(SystemError Error) {
+    return Error.Errno == EINVAL || Error.Errno == EPERM || Error.Errno == EILSEQ ||
+           Error.Errno == ENAMETOOLONG;
+}
+
+// Only letters, digits, "-", "_" and ".": a name any storage takes.
+std::string PlainName(const std::string& Name) {
+    std::string plain = AsciiName(Name);
+    for (char& byte : plain)
+        if (!isalnum(static_cast<unsigned char>(byte)) && byte != '-' && byte != '_' && byte != '.')
+            byte = '_';
+    return plain;
+}
+
+// Base, then "Base (conservé N)" for N = 1, 2, ... while the names are taken.
+PutBackResult PutBackUnder(StorageRules& Rules, int FromFd, const std::string& From, int FolderFd,
+                           const std::string& Base) {
+    auto moved = [&](const std::string& To) {
+        return RetriedWhileBusy(
+            [&] { return MoveWithoutReplacing(Rules, FromFd, From, FolderFd, To); });
+    };
+    SystemError error{EEXIST};
+    if (Rules.Takes(Base))
+        error = moved(Base);
     if (error.Errno != EEXIST)
-        return {error, error.Failed() ? std::string() : Name};
-    // Some file systems take shorter names than most (eCryptfs about 143 bytes).
-    const long longest = fpathconf(FolderFd, _PC_NAME_MAX);
-    const size_t longestName = longest > 0 ? static_cast<size_t>(longest) : NAME_MAX;
+        return {error, error.Failed() ? std::string() : Base};
     for (long counter = 1; counter <= kMostKeptNames; ++counter) {
-        const std::string numbered = NumberedName(Name, counter, longestName);
-        error = RetriedWhileBusy(
-            [&] { return MoveWithoutReplacing(FromFd, From, FolderFd, numbered); });
+        const std::string numbered =
+            NumberedName(Base, counter, Rules.LongestName, !Rules.TakesNonAsciiNames);
+        error = moved(numbered);
         if (error.Errno != EEXIST)
             return {error, error.Failed() ? std::string() : numbered};
     }
     return {{EEXIST}, {}};
+}
+
+} // namespace
+
+SystemError RenameOntoFreeName(StorageRules& Rules, int FromFd, const std::string& From, int ToFd,
+                               const std::string& To,
+                               const std::function<SystemError()>& RightBefore) {
+    if (Rules.RenameFlagsHonoured && Rules.RefusedRenameKeepsSource) {
+        SystemError error = RightBefore ? RightBefore() : SystemError{};
+        if (error.Failed())
+            return error;
+        error = RenameWithoutReplacing(FromFd, From, ToFd, To);
+        Rules.Learn(StorageRules::Call::RenameWithFlags, error);
+        if (Rules.RenameFlagsHonoured)
+            return error;
+    }
+    return RenameOntoPlaceholder(FromFd, From, ToFd, To, RightBefore);
+}
+
+SystemError MoveWithoutReplacing(StorageRules& Rules, int FromFd, const std::string& From, int ToFd,
+                                 const std::string& To) {
+    if (IsFolder(FromFd, From))
+        return MoveFolderWithoutReplacing(FromFd, From, ToFd, To);
+    if (Rules.LinksWork) {
+        const SystemError error = LinkThenUnlink(Rules, FromFd, From, ToFd, To);
+        if (Rules.LinksWork)
+            return error;
+    }
+    return RenameOntoFreeName(Rules, FromFd, From, ToFd, To);
+}
+
+PutBackResult PutBackVisible(StorageRules& Rules, int FromFd, const std::string& From, int FolderFd,
+                             const std::string& Name) {
+    const std::string base = Rules.Takes(Name) ? Name : AsciiName(Name);
+    PutBackResult back = PutBackUnder(Rules, FromFd, From, FolderFd, base);
+    // A name the storage refuses for reasons of its own (a character a share forbids): one any
+    // storage takes.
+    if (NameRefused(back.Error) && PlainName(base) != base)
+        back = PutBackUnder(Rules, FromFd, From, FolderFd, PlainName(base));
+    return back;
 }

@@ -1,17 +1,27 @@
 #pragma once
 
+#include "platform/StorageRules.h"
 #include "platform/SystemError.h"
 
+#include <functional>
 #include <string>
 
-// Moves the file From (in the folder open as FromFd) to To (in the folder open as ToFd), never
-// replacing an entry: a hard link, then the old name removed, since a link fails where the name
-// exists on every server. Where links are refused (FAT, SMB), a rename asked not to replace; on
-// a file system that is not local, only onto a name the storage has just said is free, and
-// plainly where it refuses the request. A folder (one another process put in a copy's place just
-// before the copy was set aside) moves onto an empty folder made for it under To. Fails with
-// EEXIST when To is taken, or with the failing call's errno; the file then stays as From.
-SystemError MoveWithoutReplacing(int FromFd, const std::string& From, int ToFd,
+// Renames From (in the folder open as FromFd) to To (in the folder open as ToFd) only onto a free
+// name, never replacing an entry it did not make. Where the storage is trusted, the rename is asked
+// not to replace. Elsewhere a rename may replace whatever it finds, and one the storage refuses
+// may already have dropped its source: an empty file is made under To first, which holds the name
+// and the room it needs, and the rename replaces that file of the call's own. Fails with EEXIST
+// when To is taken; any other failure leaves From where it was. RightBefore, when given, is the
+// last look before the rename itself: its failure is the call's.
+SystemError RenameOntoFreeName(StorageRules& Rules, int FromFd, const std::string& From, int ToFd,
+                               const std::string& To,
+                               const std::function<SystemError()>& RightBefore = {});
+
+// Moves the entry From to To without replacing one: where links work, a link and then the old
+// name removed (a link fails where the name exists on every server); else RenameOntoFreeName. A
+// folder (one that another process put in a copy's place just before it was set aside) moves
+// onto an empty folder made for it under To.
+SystemError MoveWithoutReplacing(StorageRules& Rules, int FromFd, const std::string& From, int ToFd,
                                  const std::string& To);
 
 struct PutBackResult {
@@ -19,7 +29,8 @@ struct PutBackResult {
     std::string Name;    // the name it has there
 };
 
-// Gives the file From a visible name in the folder open as FolderFd: Name, or while that is
-// taken, "Name (conservé N)" with the first N whose name is free.
-PutBackResult PutBackVisible(int FromFd, const std::string& From, int FolderFd,
+// Gives the entry From a visible name in the folder open as FolderFd: Name where the storage
+// takes it, else its ASCII spelling; while that is taken, "Name (conservé N)" with the first N
+// whose name is free, within the longest name the folder takes.
+PutBackResult PutBackVisible(StorageRules& Rules, int FromFd, const std::string& From, int FolderFd,
                              const std::string& Name);

@@ -5,8 +5,9 @@
 
 // A removal pass ended early: the subfolder where it set copies aside for their last checks was
 // taken, while the pass was at work, by another machine's recovery, which took the pass for an
-// interrupted one (the pass's machine slept, or its clock ran far from the others'). What the
-// pass had set aside is back in the folder or is put back by the next scan: nothing more goes.
+// interrupted one (the pass's machine slept, or lost the storage, for more than the quiet time).
+// What the pass had set aside is back in the folder or is put back by the next scan: nothing
+// more goes.
 class AsideFolderTakenError : public std::runtime_error {
 public:
     AsideFolderTakenError(const std::string& Folder, const std::string& Subfolder);

@@ -3,9 +3,9 @@
 #include "core/recovery/AsideNames.h"
 #include "core/removal/FolderChangedError.h"
 #include "platform/FileIdentity.h"
-#include "platform/FileSystems.h"
+#include "platform/FolderCalls.h"
+#include "platform/FolderEntries.h"
 #include "platform/FolderPath.h"
-#include "platform/RenameWithoutReplacing.h"
 #include "platform/RetriedWhileBusy.h"
 #include "platform/WriteProtection.h"
 
@@ -28,37 +28,33 @@ FolderChangedError FolderGone(const std::string& Path, SystemError Error) {
         gone ? FolderChangedError::Why::Gone : FolderChangedError::Why::Unreadable, Path, Error);
 }
 
-// True when Name in the folder open as FolderFd is still the subfolder open as Fd, as the storage
-// has it now: another instance's recovery may have taken an empty one away before it was
-// locked, or another machine's taken it for an interrupted pass's.
-bool StillNamed(int FolderFd, const std::string& Name, int Fd) {
-    struct statx named {
-    }, open{};
-    constexpr unsigned kIdentity = STATX_INO | STATX_NLINK;
-    return statx(FolderFd, Name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, kIdentity,
-                 &named) == 0 &&
-           statx(Fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, kIdentity, &open) == 0 &&
-           open.stx_nlink > 0 && FileIdentity::Of(named) == FileIdentity::Of(open);
-}
-
-// A pass at work shows it by a change that the storage stamps with its own clock: an entry made
-// and removed in the subfolder (setting the times from here would use this machine's clock).
-void MarkAtWork(int AsideFd) {
-    if (mkdirat(AsideFd, AtWorkMarkName().c_str(), 0700) == 0)
-        unlinkat(AsideFd, AtWorkMarkName().c_str(), AT_REMOVEDIR);
+FileIdentity IdentityOfOpen(int Fd) {
+    struct stat status {};
+    fstat(Fd, &status);
+    return FileIdentity::Of(status);
 }
 
 // Whether Name in the folder open as FolderFd leads to the entry Compared (the same file, of the
 // same type), as the storage says now: ENOENT when it leads elsewhere.
 SystemError NameLeadsTo(int FolderFd, const std::string& Name, const struct stat& Compared) {
     struct statx now {};
-    if (statx(FolderFd, Name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
-              STATX_TYPE | STATX_INO, &now) != 0)
-        return SystemError::Last();
+    const SystemError error = StatFromStorage(FolderFd, Name, STATX_TYPE | STATX_INO, now);
+    if (error.Failed())
+        return error;
     if (FileIdentity::Of(now) != FileIdentity::Of(Compared) ||
         (now.stx_mode & S_IFMT) != (Compared.st_mode & S_IFMT))
         return {ENOENT};
     return {};
+}
+
+// No room for the subfolder's cluster (fusefat says only EPERM).
+bool LacksRoom(SystemError Error, const StorageRules& Rules) {
+    return Error.Errno == ENOSPC || Error.Errno == EDQUOT || (Error.Errno == EPERM && !Rules.Local);
+}
+
+bool NameRefused(SystemError Error) {
+    return Error.Errno == EINVAL || Error.Errno == EPERM || Error.Errno == EILSEQ ||
+           Error.Errno == ENAMETOOLONG;
 }
 
 } // namespace
@@ -67,19 +63,40 @@ RemovalFolder::RemovalFolder(const std::string& Path, LeaseRequest Lease,
                              std::chrono::milliseconds AtWorkInterval)
     : m_path(Path), m_lease(Lease), m_atWorkInterval(AtWorkInterval) {
     m_fd.Reset(open(FolderOrRoot(Path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!m_fd.IsOpen())
+    struct stat folder {};
+    if (!m_fd.IsOpen() || fstat(m_fd.Get(), &folder) != 0) {
         m_openError = SystemError::Last();
-    else
-        m_local = IsLocalFileSystemOf(m_fd.Get());
+        m_fd.Reset();
+        return;
+    }
+    m_device = folder.st_dev;
+    m_rules = StorageRules::Of(m_fd.Get());
+}
+
+SystemError RemovalFolder::Reachable() const {
+    struct statx now {};
+    return m_fd.IsOpen() ? StatFromStorage(m_fd.Get(), "", STATX_INO, now) : m_openError;
 }
 
 RemovalFolder::~RemovalFolder() {
-    if (m_asideFd.IsOpen()) {
-        m_atWork.reset();
-        // Fails, and keeps the subfolder for a later pass to empty, when a copy stayed in it.
-        unlinkat(m_fd.Get(), m_asideName.c_str(), AT_REMOVEDIR);
-        ForgetAsideFolder();
-    }
+    if (!m_asideFd.IsOpen())
+        return;
+    m_atWork.reset();
+    // Kept, token and all, for a later pass to empty, when a copy stayed in it.
+    RemoveAsideFolderIfEmpty();
+    ForgetAsideFolder();
+}
+
+void RemovalFolder::RemoveAsideFolderIfEmpty() {
+    FolderEntries entries(m_asideFd.Get(), FolderEntries::Listed::Everything);
+    for (std::string name; entries.Next(name);)
+        if (name != TokenName() && name != AtWorkMarkName() && !IsNameTrial(name))
+            return;
+    if (entries.Error().Failed())
+        return;
+    UnlinkEntry(m_asideFd.Get(), AtWorkMarkName());
+    UnlinkEntry(m_asideFd.Get(), TokenName());
+    RemoveEmptyFolder(m_fd.Get(), m_asideName);
 }
 
 void RemovalFolder::ForgetAsideFolder() {
@@ -99,19 +116,16 @@ void RemovalFolder::RequireFolder(const FolderIdentity& Scanned) const {
     // Where the file system numbers a folder anew when it meets it again, another number says
     // nothing: the folder must still lie where the scanned one did. Each copy is compared with
     // its kept file in the folder as it is all the same.
-    if (!KeepsFileIdentities(m_fd.Get()) && !now.Error.Failed() && !Scanned.Error.Failed() &&
+    if (m_rules.Identities != StorageRules::Identity::Storage && !Scanned.Error.Failed() &&
         now.Folder.Device == Scanned.Folder.Device)
         return;
     throw FolderChangedError(FolderChangedError::Why::Replaced, m_path);
 }
 
-SystemError RemovalFolder::StatEntry(const std::string& Name, struct stat& Status,
-                                     bool FollowLinks) {
+SystemError RemovalFolder::StatEntry(const std::string& Name, struct stat& Status) {
     if (!m_fd.IsOpen())
         return m_openError;
-    return fstatat(m_fd.Get(), Name.c_str(), &Status, FollowLinks ? 0 : AT_SYMLINK_NOFOLLOW) == 0
-               ? SystemError{}
-               : SystemError::Last();
+    return ::StatEntry(m_fd.Get(), Name, Status);
 }
 
 std::unique_ptr<ReadOnlyFile> RemovalFolder::OpenFile(const std::string& Name) {
@@ -127,94 +141,119 @@ SystemError RemovalFolder::MakeAsideFolder() {
     if (IsAppendOnlyFolder(m_fd.Get()))
         return {EPERM};
     for (int tries = 0; tries < kAsideFolderTries; ++tries) {
-        const std::string name = PassFolderName();
-        if (mkdirat(m_fd.Get(), name.c_str(), 0700) != 0) {
-            if (errno == EEXIST)
-                continue;
-            return SystemError::Last();
-        }
-        UniqueFd aside(
-            openat(m_fd.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!aside.IsOpen())
-            return SystemError::Last();
-        // Held while the pass lasts, so that another instance's recovery leaves the subfolder
-        // alone. A file system without locks proceeds without; a subfolder locked first by a
-        // recovery is left to it.
-        if ((flock(aside.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
-            !StillNamed(m_fd.Get(), name, aside.Get()))
-            continue;
-        const int fd = aside.Get();
-        m_asideName = name;
-        m_asideFd = std::move(aside);
-        // Stopped before the descriptor is closed.
-        m_atWork = std::make_unique<PeriodicTask>(m_atWorkInterval, [fd] { MarkAtWork(fd); });
-        return {};
+        const SystemError error = MakeAndHoldAsideFolder(PassFolderName());
+        if (error.Errno != EEXIST)
+            return error;
     }
     return {EEXIST};
 }
 
-SystemError RemovalFolder::MoveAside(const std::string& Name, const struct stat& Compared) {
-    const SystemError made = MakeAsideFolder();
+SystemError RemovalFolder::MakeAndHoldAsideFolder(const std::string& Name) {
+    const SystemError made = MakePrivateFolder(m_fd.Get(), Name);
     if (made.Failed())
         return made;
-    const int aside = m_asideFd.Get();
-    // Only this pass moves files into its subfolder, whose name no other process could know:
-    // nothing stands under Name there but a copy this pass could not put back, which no file
-    // system may be trusted not to replace. Otherwise, where the file system refuses to be
-    // asked not to replace, a plain rename is as safe.
-    struct stat stranded {};
-    if (fstatat(aside, Name.c_str(), &stranded, AT_SYMLINK_NOFOLLOW) == 0)
+    UniqueFd aside(
+        openat(m_fd.Get(), Name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!aside.IsOpen())
+        return SystemError::Last();
+    // Held while the pass lasts, so that another instance's recovery leaves the subfolder alone.
+    // A file system without locks proceeds without; a subfolder locked first by a recovery, or
+    // taken away before it was locked, is left to it.
+    if ((flock(aside.Get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) ||
+        !StillNamed(m_fd.Get(), Name, IdentityOfOpen(aside.Get())).Ours())
         return {EEXIST};
+    // Made before anything is moved in: a subfolder with copies always has a token to take.
+    const SystemError token = MakeEmptyFile(aside.Get(), TokenName(), m_token);
+    if (token.Failed()) {
+        RemoveEmptyFolder(m_fd.Get(), Name);
+        return token;
+    }
+    m_rules.TryNames(aside.Get());
+    const int fd = aside.Get();
+    m_asideName = Name;
+    m_asideFd = std::move(aside);
+    // Stopped before the descriptor is closed.
+    m_atWork = std::make_unique<PeriodicTask>(m_atWorkInterval, [fd] { MarkAtWork(fd); });
+    return {};
+}
+
+AsideHold RemovalFolder::Hold() {
+    if (!m_asideFd.IsOpen())
+        return {};
+    const AsideHold named = StillNamed(m_fd.Get(), m_asideName, IdentityOfOpen(m_asideFd.Get()));
+    if (!named.Ours())
+        return named;
+    return StillNamed(m_asideFd.Get(), TokenName(), m_token);
+}
+
+RemovalFolder::SetAsideResult RemovalFolder::SetAside(const std::string& Name,
+                                                      const struct stat& Compared) {
+    const SystemError made = MakeAsideFolder();
+    if (LacksRoom(made, m_rules))
+        return MoveAlone(Name, Compared, made);
+    if (made.Failed())
+        return {made};
+    SetAsideResult result = MoveIntoAsideFolder(Name, Compared);
+    if (!result.Error.Failed())
+        m_movedAside = true;
+    else if (!m_movedAside) {
+        // Made for nothing: no hidden folder stays behind a failing pass.
+        m_atWork.reset();
+        RemoveAsideFolderIfEmpty();
+        ForgetAsideFolder();
+    }
+    return result;
+}
+
+RemovalFolder::SetAsideResult RemovalFolder::MoveIntoAsideFolder(const std::string& Name,
+                                                                 const struct stat& Compared) {
+    const int aside = m_asideFd.Get();
     // A folder saved under the name since would go aside with its files (and FAT through FUSE
     // empties a folder it renames): the last look, asked of the storage, comes right before the
     // rename.
-    SystemError error = NameLeadsTo(m_fd.Get(), Name, Compared);
-    if (!error.Failed()) {
-        error = RenameWithoutReplacing(m_fd.Get(), Name, aside, Name);
-        if (error.Errno == EINVAL)
-            error = renameat(m_fd.Get(), Name.c_str(), aside, Name.c_str()) == 0
-                        ? SystemError{}
-                        : SystemError::Last();
+    const auto rightBefore = [&] { return NameLeadsTo(m_fd.Get(), Name, Compared); };
+    const std::string spelled = SpelledAsideName(Name);
+    std::string asideName = m_rules.Takes(Name) ? Name : spelled;
+    // Only this pass moves files into its subfolder, whose name no other process could know:
+    // nothing stands there under a copy's name but a copy this pass could not put back, which
+    // no storage may be trusted not to replace.
+    struct stat stranded {};
+    if (!::StatEntry(aside, asideName, stranded).Failed())
+        return {{EEXIST}};
+    SystemError error =
+        RenameOntoFreeName(m_rules, m_fd.Get(), Name, aside, asideName, rightBefore);
+    // A name this storage refuses for reasons of its own: the copy goes under an ASCII spelling.
+    if (NameRefused(error) && asideName != spelled) {
+        asideName = spelled;
+        error = RenameOntoFreeName(m_rules, m_fd.Get(), Name, aside, asideName, rightBefore);
     }
-    if (!error.Failed())
-        m_movedAside = true;
-    else if (!m_movedAside && unlinkat(m_fd.Get(), m_asideName.c_str(), AT_REMOVEDIR) == 0)
-        ForgetAsideFolder(); // made for nothing: no hidden folder stays behind a failing pass
-    return error;
+    return {error, {aside, asideName, m_asideName + "/" + asideName}};
 }
 
-bool RemovalFolder::AsideFolderStillOurs() {
-    return !m_asideFd.IsOpen() || StillNamed(m_fd.Get(), m_asideName, m_asideFd.Get());
+RemovalFolder::SetAsideResult
+RemovalFolder::MoveAlone(const std::string& Name, const struct stat& Compared, SystemError NoRoom) {
+    const std::string lone = LoneAsideName(Name, m_rules.LongestName);
+    if (lone.empty())
+        return {NoRoom};
+    const SystemError error = RenameOntoFreeName(m_rules, m_fd.Get(), Name, m_fd.Get(), lone, [&] {
+        return NameLeadsTo(m_fd.Get(), Name, Compared);
+    });
+    return {LacksRoom(error, m_rules) ? NoRoom : error, {m_fd.Get(), lone, lone}};
 }
 
-SystemError RemovalFolder::StatAside(const std::string& Name, struct stat& Status) {
-    if (!m_asideFd.IsOpen())
-        return {ENOENT};
-    return fstatat(m_asideFd.Get(), Name.c_str(), &Status, AT_SYMLINK_NOFOLLOW) == 0
-               ? SystemError{}
-               : SystemError::Last();
+SystemError RemovalFolder::StatAside(const AsidePlace& Place, struct stat& Status) {
+    return ::StatEntry(Place.FolderFd, Place.Name, Status);
 }
 
-std::unique_ptr<ReadOnlyFile> RemovalFolder::OpenAside(const std::string& Name) {
-    return std::make_unique<ReadOnlyFile>(m_asideFd.Get(), Name, m_path + "/" + AsidePath(Name),
+std::unique_ptr<ReadOnlyFile> RemovalFolder::OpenAside(const AsidePlace& Place) {
+    return std::make_unique<ReadOnlyFile>(Place.FolderFd, Place.Name, m_path + "/" + Place.Shown,
                                           m_lease);
 }
 
-SystemError RemovalFolder::RemoveAside(const std::string& Name) {
-    if (!m_asideFd.IsOpen())
-        return {ENOENT};
-    return RetriedWhileBusy([&] {
-        return unlinkat(m_asideFd.Get(), Name.c_str(), 0) == 0 ? SystemError{}
-                                                               : SystemError::Last();
-    });
+SystemError RemovalFolder::RemoveAside(const AsidePlace& Place) {
+    return RetriedWhileBusy([&] { return UnlinkEntry(Place.FolderFd, Place.Name); });
 }
 
-PutBackResult RemovalFolder::PutBack(const std::string& Name) {
-    if (!m_asideFd.IsOpen())
-        return {{ENOENT}, {}};
-    return PutBackVisible(m_asideFd.Get(), Name, m_fd.Get(), Name);
-}
-
-std::string RemovalFolder::AsidePath(const std::string& Name) const {
-    return m_asideName + "/" + Name;
+PutBackResult RemovalFolder::PutBack(const AsidePlace& Place, const std::string& Name) {
+    return PutBackVisible(m_rules, Place.FolderFd, Place.Name, m_fd.Get(), Name);
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <utility>
+#include <variant>
 
 // What one attempt to remove a surplus copy did, and why a copy stayed.
 enum class RemovalResult {
@@ -23,19 +24,27 @@ enum class RemovalResult {
     // The pass's subfolder is no longer its own: another machine's recovery took it for an
     // interrupted pass's. The copy stays, and the pass ends.
     AsideFolderTaken,
+    // The storage went away (a card pulled out, a server gone): Problem says how. The pass ends.
+    StorageGone,
 };
+
+// Where the copy is once the attempt ends, when it is still there.
+struct UnderItsName {}; // where it was: never moved, or put back under its own name
+struct UnderAnotherName {
+    std::string Name; // put back under this visible name, its own having been taken meanwhile
+};
+struct LeftAside {
+    std::string Place; // where it stays, as seen from the folder, since no way back worked
+    // How putting it back failed. ENOENT: it is no longer where it was set aside (another
+    // pass's recovery may have put it back).
+    SystemError Why;
+};
+using CopyFate = std::variant<UnderItsName, UnderAnotherName, LeftAside>;
 
 struct RemovalOutcome {
     RemovalResult Result;
     FileProblem Problem{}; // for the results that say Problem
-    // Set when the copy was set aside and could not go back under its own name: the visible
-    // name it has now, or, where no way back was safe (StaysAside), its place in the pass's
-    // subfolder, as seen from the folder.
-    std::string StaysAs{};
-    bool StaysAside = false;
-    // Why a copy stays aside: how putting it back failed. ENOENT: it is no longer where it was
-    // set aside (another pass's recovery may have put it back).
-    SystemError AsideError{};
+    CopyFate Fate{};
     std::string LinkName{}; // for TargetOfLink
 
     // The copy stays for the sake of the listed symbolic link Link, which leads to it.
@@ -44,19 +53,29 @@ struct RemovalOutcome {
         outcome.LinkName = std::move(Link);
         return outcome;
     }
-    // This outcome, for a copy left in the pass's subfolder at Place, as seen from the folder,
-    // since putting it back failed with Error.
-    RemovalOutcome LeftAside(std::string Place, SystemError Error) const {
+    // This outcome, for a copy whose fate is Where.
+    RemovalOutcome With(CopyFate Where) const {
         RemovalOutcome outcome = *this;
-        outcome.StaysAs = std::move(Place);
-        outcome.StaysAside = true;
-        outcome.AsideError = Error;
+        outcome.Fate = std::move(Where);
         return outcome;
+    }
+    // The copy left its own name to whatever comes next.
+    bool LeftItsName() const {
+        return Result == RemovalResult::Removed || Result == RemovalResult::AlreadyGone ||
+               !std::holds_alternative<UnderItsName>(Fate);
     }
 };
 
+inline bool operator==(const UnderItsName&, const UnderItsName&) {
+    return true;
+}
+inline bool operator==(const UnderAnotherName& Left, const UnderAnotherName& Right) {
+    return Left.Name == Right.Name;
+}
+inline bool operator==(const LeftAside& Left, const LeftAside& Right) {
+    return Left.Place == Right.Place && Left.Why == Right.Why;
+}
 inline bool operator==(const RemovalOutcome& Left, const RemovalOutcome& Right) {
     return Left.Result == Right.Result && Left.Problem == Right.Problem &&
-           Left.StaysAs == Right.StaysAs && Left.StaysAside == Right.StaysAside &&
-           Left.AsideError == Right.AsideError && Left.LinkName == Right.LinkName;
+           Left.Fate == Right.Fate && Left.LinkName == Right.LinkName;
 }

@@ -6,6 +6,7 @@
 #include "core/removal/LinkTargets.h"
 #include "core/removal/RemovalFolder.h"
 #include "core/removal/RemovalObserver.h"
+#include "core/removal/StorageGoneError.h"
 
 #include <stdexcept>
 #include <vector>
@@ -21,7 +22,7 @@ RemovalPass::RemovalPass(const ScanResult& Scan, RemovalFolder& Folder)
 
 void RemovalPass::Run(RemovalObserver& Observer) {
     if (m_folder.Fd() >= 0)
-        m_recovered = RecoverLeftovers(m_folder.Fd());
+        m_recovered = RecoverLeftovers(m_folder.Fd(), m_folder.Rules());
     const LinkTargets links(m_folder.Fd(), m_scan.Names);
     DuplicateRemover remover(m_folder, links);
     // Entries this pass removed, found gone or left under another name are not tried again: a
@@ -36,11 +37,11 @@ void RemovalPass::Run(RemovalObserver& Observer) {
         const RemovalOutcome outcome =
             remover.Attempt(m_scan.Names[Attempt.Copy], m_scan.Names[Attempt.Kept]);
         // A copy kept under another name left its own to whatever comes next: not this pass's.
-        gone[Attempt.Copy] = outcome.Result == RemovalResult::Removed ||
-                             outcome.Result == RemovalResult::AlreadyGone ||
-                             !outcome.StaysAs.empty();
+        gone[Attempt.Copy] = outcome.LeftItsName();
         Observer.Attempted(Index, Attempt, outcome);
         if (outcome.Result == RemovalResult::AsideFolderTaken)
             throw AsideFolderTakenError(m_folder.Path(), m_folder.AsideFolderName());
+        if (outcome.Result == RemovalResult::StorageGone)
+            throw StorageGoneError(m_folder.Path(), outcome.Problem.System);
     });
 }

@@ -21,7 +21,8 @@ public:
     const RemovalOrder& Order() const { return m_order; }
     // Runs on the calling thread: first puts back what interrupted removals left in the folder,
     // then tells Observer of every attempt. Raises AsideFolderTakenError, after telling the
-    // attempt that met it, when another machine took the pass's subfolder.
+    // attempt that met it, when another machine took the pass's subfolder, and StorageGoneError
+    // when the folder's storage went away.
     void Run(RemovalObserver& Observer);
     // What Run put back before its attempts.
     const std::vector<RecoveredFile>& Recovered() const { return m_recovered; }

@@ -9,8 +9,8 @@
 #include <vector>
 
 // A removal folder that runs hooks at the moments of an attempt, each once, keeps sight of the
-// files it opened so that the hooks can see their state, and can be told whether leases prove
-// anything here.
+// files it opened so that the hooks can see their state, and tells the moves it was asked for.
+// Tests set what the storage allows through Rules().
 class HookedFolder : public RemovalFolder {
 public:
     using RemovalFolder::RemovalFolder;
@@ -23,28 +23,27 @@ public:
     std::function<void()> BeforeNameChecks;
     // Right before the unlink, after every check.
     std::function<void()> BeforeUnlink;
-    std::optional<bool> LeasesProve;   // unset: as the file system says
     std::vector<ReadOnlyFile*> Opened; // valid during the attempt that opened them, until the
                                        // unlink for the copy
     // Every move asked for, from and to, as seen from the folder.
     std::vector<std::pair<std::string, std::string>> Moves;
 
-    SystemError StatEntry(const std::string& Name, struct stat& Status, bool FollowLinks) override {
+    SystemError StatEntry(const std::string& Name, struct stat& Status) override {
         if (m_copyMoved)
             RunOnce(BeforeNameChecks);
-        return RemovalFolder::StatEntry(Name, Status, FollowLinks);
+        return RemovalFolder::StatEntry(Name, Status);
     }
-    bool AsideFolderStillOurs() override {
+    AsideHold Hold() override {
         if (m_copyMoved)
             RunOnce(BeforeNameChecks);
-        return RemovalFolder::AsideFolderStillOurs();
+        return RemovalFolder::Hold();
     }
-    SystemError StatAside(const std::string& Name, struct stat& Status) override {
+    SystemError StatAside(const AsidePlace& Place, struct stat& Status) override {
         RunOnce(BeforeNameChecks);
-        return RemovalFolder::StatAside(Name, Status);
+        return RemovalFolder::StatAside(Place, Status);
     }
-    std::unique_ptr<ReadOnlyFile> OpenAside(const std::string& Name) override {
-        std::unique_ptr<ReadOnlyFile> file = RemovalFolder::OpenAside(Name);
+    std::unique_ptr<ReadOnlyFile> OpenAside(const AsidePlace& Place) override {
+        std::unique_ptr<ReadOnlyFile> file = RemovalFolder::OpenAside(Place);
         Opened.push_back(file.get());
         return file;
     }
@@ -53,27 +52,24 @@ public:
         Opened.push_back(file.get());
         return file;
     }
-    SystemError MoveAside(const std::string& Name, const struct stat& Compared) override {
+    SetAsideResult SetAside(const std::string& Name, const struct stat& Compared) override {
         RunOnce(BeforeFinalCheck);
-        const SystemError error = RemovalFolder::MoveAside(Name, Compared);
-        Moves.emplace_back(Name, AsidePath(Name));
-        if (!error.Failed() && !m_copyMoved) {
+        SetAsideResult result = RemovalFolder::SetAside(Name, Compared);
+        Moves.emplace_back(Name, result.Place.Shown);
+        if (!result.Error.Failed() && !m_copyMoved) {
             m_copyMoved = true;
             RunOnce(AfterCopyMoved);
         }
-        return error;
+        return result;
     }
-    SystemError RemoveAside(const std::string& Name) override {
+    SystemError RemoveAside(const AsidePlace& Place) override {
         RunOnce(BeforeUnlink);
-        return RemovalFolder::RemoveAside(Name);
+        return RemovalFolder::RemoveAside(Place);
     }
-    PutBackResult PutBack(const std::string& Name) override {
-        const PutBackResult back = RemovalFolder::PutBack(Name);
-        Moves.emplace_back(AsidePath(Name), back.Name);
+    PutBackResult PutBack(const AsidePlace& Place, const std::string& Name) override {
+        const PutBackResult back = RemovalFolder::PutBack(Place, Name);
+        Moves.emplace_back(Place.Shown, back.Name);
         return back;
-    }
-    bool LeasesProveUnchanged() const override {
-        return LeasesProve.value_or(RemovalFolder::LeasesProveUnchanged());
     }
 
 private:

@@ -4,6 +4,8 @@
 #include "platform/FileErrors.h"
 
 #include <ostream>
+#include <string>
+#include <variant>
 
 // Readable removal outcomes in test failures.
 inline const char* ResultName(RemovalResult Result) {
@@ -34,16 +36,28 @@ inline const char* ResultName(RemovalResult Result) {
         return "UnlinkFailed";
     case RemovalResult::AsideFolderTaken:
         return "AsideFolderTaken";
+    case RemovalResult::StorageGone:
+        return "StorageGone";
     }
     return "?";
 }
 
+// The name the copy has in the folder or aside when it did not stay under its own; empty when it
+// did.
+inline std::string StaysAs(const RemovalOutcome& Outcome) {
+    if (const auto* other = std::get_if<UnderAnotherName>(&Outcome.Fate))
+        return other->Name;
+    if (const auto* aside = std::get_if<LeftAside>(&Outcome.Fate))
+        return aside->Place;
+    return {};
+}
+
 inline void PrintTo(const RemovalOutcome& Outcome, std::ostream* Out) {
     *Out << "{" << ResultName(Outcome.Result) << ", error " << ProblemCode(Outcome.Problem);
-    if (!Outcome.StaysAs.empty())
-        *Out << (Outcome.StaysAside ? ", aside as \"" : ", stays as \"") << Outcome.StaysAs << '"';
-    if (Outcome.AsideError.Failed())
-        *Out << ", back refused " << Outcome.AsideError.Errno;
+    if (const auto* other = std::get_if<UnderAnotherName>(&Outcome.Fate))
+        *Out << ", stays as \"" << other->Name << '"';
+    if (const auto* aside = std::get_if<LeftAside>(&Outcome.Fate))
+        *Out << ", aside as \"" << aside->Place << "\", back refused " << aside->Why.Errno;
     if (!Outcome.LinkName.empty())
         *Out << ", link \"" << Outcome.LinkName << '"';
     *Out << "}";

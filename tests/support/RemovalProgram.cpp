@@ -44,7 +44,7 @@ struct Printed : RemovalObserver {
     void Attempted(int64_t, const RemovalOrder::Attempt& Attempt,
                    const RemovalOutcome& Outcome) override {
         std::printf("%s\t%s\t%s\n", scan->Names[Attempt.Copy].c_str(), ResultName(Outcome.Result),
-                    Outcome.StaysAs.c_str());
+                    StaysAs(Outcome).c_str());
         std::fflush(stdout);
     }
     void Skipped(int64_t) override {}

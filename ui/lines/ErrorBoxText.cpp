@@ -2,6 +2,7 @@
 
 #include "core/removal/AsideFolderTakenError.h"
 #include "core/removal/FolderChangedError.h"
+#include "core/removal/StorageGoneError.h"
 #include "platform/FileErrors.h"
 #include "ui/lines/DisplayText.h"
 #include "ui/lines/UserTexts.h"
@@ -18,6 +19,8 @@ std::string MessageOf(const std::exception& Error) {
         return FolderChangedText(*folder);
     if (const auto* taken = dynamic_cast<const AsideFolderTakenError*>(&Error))
         return AsideFolderTakenText(*taken);
+    if (const auto* gone = dynamic_cast<const StorageGoneError*>(&Error))
+        return StorageGoneText(*gone);
     return Error.what();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/removal/AsideFolderTakenError.h"
 #include "core/removal/FolderChangedError.h"
+#include "core/removal/StorageGoneError.h"
 #include "platform/FileErrors.h"
 #include "platform/FolderPath.h"
 #include "ui/lines/DisplayText.h"
@@ -131,132 +132,41 @@ QString OutcomeLineUnderOwnName(const RemovalOutcome& Outcome, const std::string
     case RemovalResult::AsideFolderTaken:
         return CopyStays(Name, QStringLiteral("une autre analyse a repris le sous-dossier où la "
                                               "suppression met les copies de côté"));
+    case RemovalResult::StorageGone:
+        return CopyStays(Name, QStringLiteral("le support du dossier ne répond plus (") +
+                                   Reason(Outcome.Problem) + QLatin1Char(')'));
     }
     return QString();
 }
 
 // Where a copy that could not go back stays, and why.
-QString AsideText(const RemovalOutcome& Outcome) {
-    const QString place = DisplayText(Outcome.StaysAs);
-    switch (Outcome.AsideError.Errno) {
+QString AsideText(const LeftAside& Aside) {
+    const QString place = DisplayText(Aside.Place);
+    switch (Aside.Why.Errno) {
     case ENOENT:
         return QStringLiteral(", qui n'est plus dans ") + place +
                QStringLiteral(" où il avait été mis de côté (une autre analyse a pu le remettre "
                               "dans le dossier)");
-    case EPERM:
-    case EOPNOTSUPP:
-    case ENOSYS:
-        return QStringLiteral(", resté dans ") + place +
-               QStringLiteral(" : ce système de fichiers ne permet pas de le remettre dans le "
-                              "dossier sans risque d'écraser un autre fichier");
     default:
-        return QStringLiteral(", resté dans ") + place + QStringLiteral(" : ") +
-               Reason(Outcome.AsideError);
+        return QStringLiteral(", resté dans ") + place + QStringLiteral(" : ") + Reason(Aside.Why);
     }
+}
+
+// Where the copy is now, when it is not under its own name.
+QString FateText(const CopyFate& Fate) {
+    if (const auto* other = std::get_if<UnderAnotherName>(&Fate))
+        return QStringLiteral(", renommé ") + DisplayText(other->Name) +
+               QStringLiteral(" car son nom a été repris entre-temps");
+    if (const auto* aside = std::get_if<LeftAside>(&Fate))
+        return AsideText(*aside);
+    return QString();
 }
 
 } // namespace
 
 QString RemovalOutcomeLine(const RemovalOutcome& Outcome, const std::string& Name,
                            const std::string& KeptName) {
-    QString line = OutcomeLineUnderOwnName(Outcome, Name, KeptName);
-    if (Outcome.StaysAs.empty())
-        return line;
-    if (Outcome.StaysAside)
-        return line + AsideText(Outcome);
-    return line + QStringLiteral(", renommé ") + DisplayText(Outcome.StaysAs) +
-           QStringLiteral(" car son nom a été repris entre-temps");
-}
-
-namespace {
-
-// The first few names, and how many more.
-QString NameList(const QStringList& Names) {
-    constexpr int kShown = 5;
-    QString list = Names.mid(0, kShown).join(QStringLiteral(", "));
-    if (Names.size() > kShown)
-        list += QStringLiteral(" et %1 autres").arg(Names.size() - kShown);
-    return list;
-}
-
-// The sentence for one name or for several, with the list in place of %1.
-QString ByCount(const QStringList& Names, const QString& One, const QString& Several) {
-    return (Names.size() == 1 ? One : Several).arg(NameList(Names));
-}
-
-} // namespace
-
-// Each sentence names the files the user looks for; a no-break space keeps every colon on the
-// line of the word before it, as French typography has it.
-QString RecoveredFilesText(const std::vector<RecoveredFile>& Files) {
-    QStringList back, stayed, waiting, holding, empty, earlier, unopened;
-    for (const RecoveredFile& file : Files) {
-        const QString was = DisplayText(file.Was);
-        if (file.LeftAlone && !file.Subfolder) {
-            earlier << was;
-        } else if (file.LeftAlone) {
-            for (const std::string& name : file.Inside)
-                waiting << DisplayText(name);
-            (file.Inside.empty() ? empty : holding) << was;
-        } else if (!file.Error.Failed()) {
-            back << DisplayText(file.Now);
-        } else {
-            (file.Subfolder ? unopened : stayed)
-                << was + QStringLiteral(" (") + Reason(file.Error) + QLatin1Char(')');
-        }
-    }
-    QStringList sentences;
-    const int setAside = back.size() + stayed.size();
-    if (setAside == 1)
-        sentences << QStringLiteral("Une suppression interrompue avait mis un fichier de côté.");
-    else if (setAside > 1)
-        sentences << QStringLiteral("Une suppression interrompue avait mis %1 fichiers de côté.")
-                         .arg(setAside);
-    if (!back.isEmpty())
-        sentences << ByCount(back, QStringLiteral("Le fichier %1 a été remis dans le dossier."),
-                             QStringLiteral("Les fichiers %1 ont été remis dans le dossier."));
-    if (!stayed.isEmpty())
-        sentences << ByCount(stayed,
-                             QStringLiteral("Le fichier %1 n'a pas pu être remis dans le "
-                                            "dossier\u00a0: il reste à l'écart."),
-                             QStringLiteral("Les fichiers %1 n'ont pas pu être remis dans le "
-                                            "dossier\u00a0: ils restent à l'écart."));
-    if (!waiting.isEmpty())
-        sentences << QStringLiteral("%1 à l'écart, %2, car une autre suppression s'en occupe ou "
-                                    "vient de s'arrêter\u00a0: une analyse lancée dans quelques "
-                                    "minutes %3 remettra dans le dossier.")
-                         .arg(ByCount(waiting, QStringLiteral("Le fichier %1 reste"),
-                                      QStringLiteral("Les fichiers %1 restent")),
-                              ByCount(holding, QStringLiteral("dans le sous-dossier caché %1"),
-                                      QStringLiteral("dans les sous-dossiers cachés %1")),
-                              waiting.size() == 1 ? QStringLiteral("le") : QStringLiteral("les"));
-    if (!empty.isEmpty())
-        sentences << ByCount(empty,
-                             QStringLiteral("Une autre suppression travaille dans le dossier ou "
-                                            "vient de s'y arrêter\u00a0: son sous-dossier caché "
-                                            "%1 ne contenait aucun fichier."),
-                             QStringLiteral("D'autres suppressions travaillent dans le dossier ou "
-                                            "viennent de s'y arrêter\u00a0: leurs sous-dossiers "
-                                            "cachés %1 ne contenaient aucun fichier."));
-    if (!earlier.isEmpty())
-        sentences << ByCount(earlier,
-                             QStringLiteral("Le fichier caché %1, qu'une version précédente de "
-                                            "Vostrane a mis de côté, reste tel quel, car elle s'en "
-                                            "occupe peut-être encore\u00a0: une analyse lancée "
-                                            "dans quelques minutes lui redonnera un nom visible."),
-                             QStringLiteral("Les fichiers cachés %1, qu'une version précédente "
-                                            "de Vostrane a mis de côté, restent tels quels, car "
-                                            "elle s'en occupe peut-être encore\u00a0: une analyse "
-                                            "lancée dans quelques minutes leur redonnera un nom "
-                                            "visible."));
-    if (!unopened.isEmpty())
-        sentences << ByCount(unopened,
-                             QStringLiteral("Le sous-dossier caché %1 n'a pas pu être "
-                                            "ouvert\u00a0: ce qu'il contient reste à l'écart."),
-                             QStringLiteral("Les sous-dossiers cachés %1 n'ont pas pu être "
-                                            "ouverts\u00a0: ce qu'ils contiennent reste à "
-                                            "l'écart."));
-    return sentences.join(QLatin1Char(' '));
+    return OutcomeLineUnderOwnName(Outcome, Name, KeptName) + FateText(Outcome.Fate);
 }
 
 std::string FrenchErrorReason(const FileProblem& Problem) {
@@ -358,6 +268,18 @@ std::string AsideFolderTakenText(const AsideFolderTakenError& Error) {
            "croyant abandonné (cet ordinateur a pu être mis en veille). Les copies qui "
            "restaient à supprimer sont toutes restées dans le dossier. Relancez l'analyse avant "
            "de supprimer à nouveau";
+}
+
+std::string StorageGoneText(const StorageGoneError& Error) {
+    return "La suppression s'est arrêtée\u00a0: le dossier " +
+           QuotedFullPath(FolderOrRoot(Error.Folder())) + " ne répond plus (" +
+           FrenchErrorReason(Error.Error()) +
+           ")\u00a0: le support a pu être retiré ou la connexion perdue. Les copies qui restaient "
+           "à "
+           "supprimer n'ont pas été touchées, et une copie mise de côté le temps des dernières "
+           "vérifications reste sur le support, dans son sous-dossier caché. Rebranchez le support "
+           "ou rétablissez la connexion, puis relancez l'analyse\u00a0: elle remettra cette copie "
+           "dans le dossier";
 }
 
 std::string UnexpectedErrorText() {

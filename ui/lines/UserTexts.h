@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/recovery/LeftoverRecovery.h"
 #include "core/removal/RemovalOutcome.h"
 #include "platform/FileProblem.h"
 
@@ -14,6 +13,7 @@
 class AsideFolderTakenError;
 class FileError;
 class FolderChangedError;
+class StorageGoneError;
 
 // Every French text the window shows: the lower layers carry failures as values (SystemError,
 // FileProblem, the outcomes) and names, these functions make the words. Names are file-system
@@ -45,9 +45,6 @@ QString DoneText();
 // to say (removed, or already gone).
 QString RemovalOutcomeLine(const RemovalOutcome& Outcome, const std::string& Name,
                            const std::string& KeptName);
-// What a pass put back of what an interrupted removal had set aside, and what it left to another
-// removal at work, for a box after the pass.
-QString RecoveredFilesText(const std::vector<RecoveredFile>& Files);
 
 // What a system call's failure or a file's problem means, in French, as it goes into a message:
 // without a final full stop.
@@ -58,5 +55,7 @@ std::string FileErrorText(const FileError& Error);
 std::string FolderChangedText(const FolderChangedError& Error);
 // Why a removal pass stopped before its end, as the error box says it.
 std::string AsideFolderTakenText(const AsideFolderTakenError& Error);
+// The error box of a removal whose storage went away while it was at work.
+std::string StorageGoneText(const StorageGoneError& Error);
 // For a failure that says nothing of itself.
 std::string UnexpectedErrorText();

@@ -4,6 +4,7 @@
 #include "core/scan/FolderLister.h"
 #include "core/scan/ScanPlan.h"
 #include "ui/lines/ErrorBoxText.h"
+#include "ui/lines/RecoveryBoxText.h"
 #include "ui/lines/UserTexts.h"
 #include "ui/textpane/TextPane.h"
 #include "ui/window/PassEvents.h"

@@ -1,4 +1,4 @@
-#include "core/removal/PeriodicTask.h"
+#include "core/PeriodicTask.h"
 
 PeriodicTask::PeriodicTask(std::chrono::milliseconds Interval, std::function<void()> Task)
     : m_thread([this, Interval, Task = std::move(Task)] { Run(Interval, Task); }) {}
