@@ -50,6 +50,8 @@ StorageRules StorageRules::Of(int FolderFd) {
     rules.DescriptorsFollowMoves = rules.Local;
     rules.RenameFlagsHonoured = rules.Local;
     rules.RefusedRenameKeepsSource = rules.Local;
+    // Elsewhere a copy goes closed anyway: its descriptor would prove nothing after the move.
+    rules.OpenFilesRename = rules.Local;
     rules.Identities = !rules.Local                    ? Identity::ClientNodes
                        : KeepsFileIdentities(FolderFd) ? Identity::Storage
                                                        : Identity::Renumbered;

@@ -35,7 +35,7 @@ struct StorageRules {
     bool RefusedRenameKeepsSource = false;
     bool LinksWork = true;
     // A file that is open may be renamed (SMB servers refuse).
-    bool OpenFilesRename = true;
+    bool OpenFilesRename = false;
     // Names with bytes beyond ASCII can be given (fusefat refuses them).
     bool TakesNonAsciiNames = true;
     // The longest name the folder really takes, in bytes (a server may claim more).

@@ -19,6 +19,10 @@ bool SameFile(const struct stat& Left, const struct stat& Right) {
     return FileIdentity::Of(Left) == FileIdentity::Of(Right);
 }
 
+bool SameTime(const timespec& Left, const timespec& Right) {
+    return Left.tv_sec == Right.tv_sec && Left.tv_nsec == Right.tv_nsec;
+}
+
 const RemovalOutcome kChanged{RemovalResult::ChangedDuringCheck};
 
 RemovalOutcome OutcomeOf(const AsideHold& Hold) {
@@ -164,7 +168,10 @@ std::optional<RemovalOutcome> RemovalAttempt::OpenAgainByName() {
             return kChanged;
         if (auto reason = Opened(
                 m_copy, [&] { return m_folder.OpenAside(m_aside); }, RemovalResult::CopyUnreadable))
-            return reason;
+            return reason; // FAT through FUSE stamps a rename's time: the times tell nothing across
+                           // a move there.
+        if (!SameTime(aside.st_mtim, m_entry.st_mtim))
+            m_rules.Learn(StorageRules::Call::RenameMovedTimes);
     }
     if (!m_byName)
         return std::nullopt;
