@@ -4,6 +4,7 @@
 #include "core/recovery/AsideNames.h"
 #include "core/removal/DuplicateRemover.h"
 #include "platform/FileSystems.h"
+#include "platform/StorageRules.h"
 
 #include "tests/support/HookedFolder.h"
 #include "tests/support/OutcomePrinter.h"
@@ -440,6 +441,46 @@ TEST(AsideNames, NumberedNamesKeepTheExtensionAndFit) {
     const std::string stem = kept.substr(0, kept.size() - tail.size());
     EXPECT_EQ(stem.size() % 2, 0u);
     EXPECT_EQ(longName.compare(0, stem.size(), stem), 0);
+}
+
+// A storage that takes only ASCII names (fusefat) gets names it takes, which the recovery reads
+// back exactly: a copy aside under a spelling of its name, numbered names without accents.
+TEST(AsideNames, WhereOnlyAsciiIsTakenNamesAreSpelledAndReadBack) {
+    const std::pair<std::string, std::string> spelled[] = {
+        {"Été.jpg", ".=%C3%89t%C3%A9.jpg"},
+        {"photo 100%.jpg", ".=photo%20100%25.jpg"},
+        {"plain-name_1.JPG", ".=plain-name_1.JPG"},
+        {std::string("\xff\x01", 2), ".=%FF%01"},
+    };
+    for (const auto& [name, aside] : spelled) {
+        EXPECT_EQ(SpelledAsideName(name), aside);
+        EXPECT_TRUE(IsAscii(aside)) << aside;
+        EXPECT_EQ(OwnNameOf(aside), name);
+    }
+    // Read back as it is: a name a pass set aside under its own; an unknown spelling gets a
+    // visible name, never a hidden one or a path.
+    EXPECT_EQ(OwnNameOf("photo.jpg"), "photo.jpg");
+    for (const std::string bad : {".=%2E.jpg", ".=%2F", ".=%zz", ".=", ".=%00"}) {
+        EXPECT_NE(OwnNameOf(bad)[0], '.') << bad;
+        EXPECT_EQ(OwnNameOf(bad).find('/'), std::string::npos) << bad;
+    }
+    const std::pair<std::string, std::string> ascii[] = {
+        {"Été.jpg", "Ete.jpg"}, {"cœur ça.png", "coeur ca.png"}, {"Straße", "Strasse"},
+        {"日本.jpg", "__.jpg"}, {"plain.jpg", "plain.jpg"},
+    };
+    for (const auto& [name, plain] : ascii)
+        EXPECT_EQ(AsciiName(name), plain) << name;
+    EXPECT_EQ(NumberedName("Ete.jpg", 2, NAME_MAX, true), "Ete (conserve 2).jpg");
+}
+
+// On a full card the copy takes a hidden name of the folder that carries its own, when it fits.
+TEST(AsideNames, ALoneCopyCarriesItsNameWhenItFits) {
+    const std::string lone = LoneAsideName("Été.jpg", NAME_MAX);
+    EXPECT_TRUE(IsLoneAsideName(lone));
+    EXPECT_TRUE(IsAscii(lone));
+    EXPECT_EQ(OwnNameOf(lone), "Été.jpg");
+    EXPECT_NE(LoneAsideName("Été.jpg", NAME_MAX), lone);
+    EXPECT_EQ(LoneAsideName(std::string(240, 'a'), NAME_MAX), "");
 }
 
 TEST(LocalFileSystems, OnlyThoseWhereEveryWriteAndRenameGoesThroughThisKernel) {

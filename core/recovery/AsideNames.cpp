@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kLongestExtension = 16;
 const std::string kPassFolderPrefix = ".vostrane-en-cours-";
 const std::string kLoneAsidePrefix = ".vostrane-a-part-";
-const std::string kSpelledPrefix = ".%";
+const std::string kSpelledPrefix = ".=";
 const std::string kEarlierAsidePrefix = ".vostrane-doublon-vérifié-";
 const std::string kToken = ".vostrane-jeton";
 constexpr size_t kLoneRandomDigits = 16;
@@ -75,7 +75,7 @@ int HexValue(char Digit) {
     return -1;
 }
 
-// The name Spelled gave, or empty when Text is no such spelling of a visible name.
+// The name Spelled gave, or empty when Text is no such spelling.
 std::string Unspelled(const std::string& Text) {
     std::string name;
     for (size_t at = 0; at < Text.size(); ++at) {
@@ -90,9 +90,7 @@ std::string Unspelled(const std::string& Text) {
         name += static_cast<char>(high * 16 + low);
         at += 2;
     }
-    const bool visible = !name.empty() && name[0] != '.' &&
-                         name.find_first_of(std::string("/\0", 2)) == std::string::npos;
-    return visible ? name : std::string();
+    return name.find('\0') == std::string::npos ? name : std::string();
 }
 
 // The ASCII letters of the code points U+00C0 to U+00FF, as French and its neighbours use them.
@@ -183,7 +181,8 @@ std::string OwnNameOf(const std::string& AsideName) {
         own = Unspelled(AsideName.substr(
             std::min(AsideName.size(), kLoneAsidePrefix.size() + kLoneRandomDigits + 1)));
     // A spelling no pass wrote: the file keeps a visible name all the same.
-    return own.empty() ? "vostrane-recupere-" + Spelled(AsideName.substr(1)) : own;
+    const bool visible = !own.empty() && own[0] != '.' && own.find('/') == std::string::npos;
+    return visible ? own : "vostrane-recupere-" + Spelled(AsideName.substr(1));
 }
 
 std::string ClockTrialName() {
