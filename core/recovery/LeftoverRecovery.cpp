@@ -53,6 +53,7 @@ std::vector<std::string> FilesIn(int Fd) {
 
 std::vector<std::string> OwnNamesOf(const std::vector<std::string>& AsideNames) {
     std::vector<std::string> own;
+    own.reserve(AsideNames.size());
     for (const std::string& name : AsideNames)
         own.push_back(OwnNameOf(name));
     return own;
