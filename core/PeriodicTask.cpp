@@ -1,7 +1,19 @@
 #include "core/PeriodicTask.h"
 
+#include <system_error>
+#include <utility>
+
 PeriodicTask::PeriodicTask(std::chrono::milliseconds Interval, std::function<void()> Task)
     : m_thread([this, Interval, Task = std::move(Task)] { Run(Interval, Task); }) {}
+
+std::unique_ptr<PeriodicTask> PeriodicTask::StartIfPossible(std::chrono::milliseconds Interval,
+                                                            std::function<void()> Task) {
+    try {
+        return std::make_unique<PeriodicTask>(Interval, std::move(Task));
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+}
 
 PeriodicTask::~PeriodicTask() {
     {

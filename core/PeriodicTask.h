@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -11,6 +12,9 @@
 class PeriodicTask {
 public:
     PeriodicTask(std::chrono::milliseconds Interval, std::function<void()> Task);
+    // Null where the system refuses a thread: the caller goes on without the task.
+    static std::unique_ptr<PeriodicTask> StartIfPossible(std::chrono::milliseconds Interval,
+                                                         std::function<void()> Task);
     // Waits for a run of the task in progress, then ends the thread.
     ~PeriodicTask();
     PeriodicTask(const PeriodicTask&) = delete;

@@ -136,7 +136,7 @@ private:
     // Every file back in the folder, while the token is still this recovery's; then the marks
     // and the subfolder go.
     void Empty(const std::string& Folder, int Fd, const SubfolderTake& Take) {
-        const PeriodicTask atWork(kMarkInterval, [Fd] { MarkAtWork(Fd); });
+        const auto atWork = PeriodicTask::StartIfPossible(kMarkInterval, [Fd] { MarkAtWork(Fd); });
         // Folders too: one may have been set aside in place of a copy.
         for (const std::string& name : FilesIn(Fd)) {
             if (!StillNamed(Fd, Take.Token, Take.Held).Ours())

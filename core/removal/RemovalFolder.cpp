@@ -173,7 +173,7 @@ SystemError RemovalFolder::MakeAndHoldAsideFolder(const std::string& Name) {
     m_asideName = Name;
     m_asideFd = std::move(aside);
     // Stopped before the descriptor is closed.
-    m_atWork = std::make_unique<PeriodicTask>(m_atWorkInterval, [fd] { MarkAtWork(fd); });
+    m_atWork = PeriodicTask::StartIfPossible(m_atWorkInterval, [fd] { MarkAtWork(fd); });
     return {};
 }
 
@@ -214,12 +214,8 @@ RemovalFolder::SetAsideResult RemovalFolder::MoveIntoAsideFolder(const std::stri
     const auto rightBefore = [&] { return NameLeadsTo(m_fd.Get(), Name, Compared); };
     const std::string spelled = SpelledAsideName(Name);
     std::string asideName = m_rules.Takes(Name) ? Name : spelled;
-    // Only this pass moves files into its subfolder, whose name no other process could know:
-    // nothing stands there under a copy's name but a copy this pass could not put back, which
-    // no storage may be trusted not to replace.
-    struct stat stranded {};
-    if (!::StatEntry(aside, asideName, stranded).Failed())
-        return {{EEXIST}};
+    // Never onto an entry: what stands under a copy's name there is a copy this pass could not
+    // put back.
     SystemError error =
         RenameOntoFreeName(m_rules, m_fd.Get(), Name, aside, asideName, rightBefore);
     // A name this storage refuses for reasons of its own: the copy goes under an ASCII spelling.
