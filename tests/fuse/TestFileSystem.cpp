@@ -258,6 +258,9 @@ void* Init(fuse_conn_info*, fuse_config* Config) {
 }
 
 int GetAttr(const char* Path, struct stat* Status, fuse_file_info* File) {
+    // An open file's attributes come from its descriptor, which an outage spares.
+    if (File == nullptr && InOutage())
+        return -EIO;
     if (File == nullptr)
         if (const int refused = LongNameRefusal(Path))
             return refused;
@@ -647,7 +650,7 @@ int main(int argc, char** argv) {
 
     fuse_operations operations{};
     operations.init = Init;
-    operations.getattr = Served<GetAttr, nullptr, true>::Serve;
+    operations.getattr = GetAttr;
     operations.readlink = Served<ReadLink, nullptr, true>::Serve;
     operations.mknod = Served<MakeNode, kMknod, true>::Serve;
     operations.mkdir = Served<MakeFolder, kMkdir, true>::Serve;
