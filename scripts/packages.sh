@@ -19,6 +19,6 @@ TEST_PACKAGES+=(wamerican wfrench openbox)
 # The removal on the file systems users keep photos on (tests/storage/storage.sh): loop images of
 # xfs and btrfs, an ssh server on 127.0.0.1 and sshfs, FAT and exFAT images through FUSE, a samba
 # server in a network namespace and smbnetfs; strace kills a pass at each of its file calls, and
-# faketime gives another machine a clock of its own.
+# faketime gives another machine a clock of its own; mtools writes a FAT image as a camera does.
 TEST_PACKAGES+=(strace faketime python3 iproute2 xfsprogs btrfs-progs openssh-server
-    openssh-client sshfs fusefat dosfstools exfat-fuse exfatprogs samba smbnetfs)
+    openssh-client sshfs fusefat dosfstools exfat-fuse exfatprogs samba smbnetfs mtools)

@@ -19,24 +19,55 @@
 //                             reads pay a head movement whenever they do not follow the last
 //                             read of the same file, and a cost per MiB, one at a time: a
 //                             spinning disk, behind the page cache (kept between opens)
+//     --refused-rename-drops-source
+//                             a rename the server refuses (a refused name, no room) has
+//                             already removed its source, as fusefat's does
+//     --refuse-non-ascii      making or renaming onto a name with a byte beyond ASCII fails with
+//                             EPERM, as FAT through fusefat does; such names already there work
+//     --replace-by-removal    a rename onto an existing entry removes it, pauses, then renames,
+//                             as smbnetfs emulates a replacing rename: the name is free between
+//     --renames-empty-folders a folder renamed arrives empty, its files lost, as on fusefat
+//     --room BYTES            a nearly full card with BYTES left at the mount (what the backing
+//                             folder holds costs nothing): data, folders and names take clusters
+//                             (Room.h) and ENOSPC comes when none is left; empty files are free
+//                             while their folder has entries left; removing gives room back;
+//                             statfs tells the room; SIGUSR1 spends what is left
+//     --vanish-after COUNT[:CALL]
+//                             the server ends once it has made COUNT calls that change the
+//                             storage (of the kind CALL only: rename, mkdir, unlink, write...),
+//                             before answering the last: the kernel then fails every call with
+//                             ENOTCONN, as when a card is pulled out
+//     --longest-name N[:OUTAGE_MS]
+//                             names longer than N bytes fail with EIO, while statfs and pathconf
+//                             say 4096, as smbnetfs over a server's folder; for OUTAGE_MS after,
+//                             every call by name fails with EIO too, as smbnetfs's does for three
+//                             seconds (calls on open files go on)
 // It runs in the foreground until unmounted or killed.
 #define FUSE_USE_VERSION 31
 
 #include <fuse.h>
 
+#include "tests/fuse/Room.h"
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -57,10 +88,20 @@ struct Behaviour {
     std::string failingName;
     long seekMicroseconds = -1; // no disk model when negative
     long microsecondsPerMiB = 0;
+    bool refusedRenameDropsSource = false;
+    bool refuseNonAscii = false;
+    bool replaceByRemoval = false;
+    bool renamesEmptyFolders = false;
+    long vanishAfter = 0;      // never when 0
+    std::string vanishingCall; // any call that changes the storage when empty
+    size_t longestName = 0;    // the backing folder's own limit when 0
+    long outageMilliseconds = 0;
 };
 
 Behaviour behaviour;
 int backing = -1;
+std::string backingPath;
+std::unique_ptr<Room> room; // no room counted when null
 
 // The backing folder's own name for a path of the mount.
 std::string Relative(const char* Path) {
@@ -69,6 +110,96 @@ std::string Relative(const char* Path) {
 
 int Result(int Status) {
     return Status < 0 ? -errno : Status;
+}
+
+// The last name of a path of the mount, and the backing folder's name for its folder.
+std::string LastName(const char* Path) {
+    return std::strrchr(Path, '/') + 1;
+}
+
+std::string FolderOf(const char* Path) {
+    const char* slash = std::strrchr(Path, '/');
+    return slash == Path ? std::string(".") : std::string(Path + 1, slash);
+}
+
+bool Exists(const std::string& Relative) {
+    struct stat status {};
+    return fstatat(backing, Relative.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+int NonAsciiRefusal(const char* Path) {
+    if (!behaviour.refuseNonAscii)
+        return 0;
+    for (const char byte : LastName(Path))
+        if (static_cast<unsigned char>(byte) >= 0x80)
+            return -EPERM;
+    return 0;
+}
+
+// When the last refused long name puts every call by name out until, in steady nanoseconds.
+std::atomic<long long> outageEnd{0};
+
+long long SteadyNow() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int LongNameRefusal(const char* Path) {
+    if (behaviour.longestName == 0 || LastName(Path).size() <= behaviour.longestName)
+        return 0;
+    outageEnd = SteadyNow() + behaviour.outageMilliseconds * 1000000LL;
+    return -EIO;
+}
+
+bool InOutage() {
+    return SteadyNow() < outageEnd;
+}
+
+int NameRefusal(const char* Path) {
+    const int tooLong = LongNameRefusal(Path);
+    return tooLong != 0 ? tooLong : NonAsciiRefusal(Path);
+}
+
+// A new entry Path, made by Make where its name is allowed and the room has what it needs.
+int MakeEntry(const char* Path, bool Folder, const std::function<int()>& Make) {
+    if (const int refused = NameRefusal(Path))
+        return refused;
+    if (room == nullptr)
+        return Make();
+    std::lock_guard<std::mutex> lock(room->Lock());
+    if (Folder && !room->TakeFolder())
+        return -ENOSPC;
+    if (!room->TakeName(backing, FolderOf(Path), LastName(Path))) {
+        if (Folder)
+            room->GiveBack({0, 1});
+        return -ENOSPC;
+    }
+    return Make();
+}
+
+// Removes the entry Relative (Flags as unlinkat's), giving back the room it held.
+int RemoveEntry(const std::string& Relative, int Flags) {
+    if (room == nullptr)
+        return Result(unlinkat(backing, Relative.c_str(), Flags));
+    std::lock_guard<std::mutex> lock(room->Lock());
+    const Room::Held held = room->HeldBy(backing, Relative);
+    const int result = Result(unlinkat(backing, Relative.c_str(), Flags));
+    if (result == 0)
+        room->GiveBack(held);
+    return result;
+}
+
+// The calls counted towards the server's end, by kind.
+std::atomic<long> changesMade{0};
+
+void VanishIfDue(const char* Call) {
+    if (behaviour.vanishAfter == 0 || Call == nullptr)
+        return;
+    if (!behaviour.vanishingCall.empty() && behaviour.vanishingCall != Call)
+        return;
+    if (++changesMade >= behaviour.vanishAfter)
+        _exit(0);
 }
 
 // The one head of the simulated disk: where the last read ended.
@@ -127,6 +258,12 @@ void* Init(fuse_conn_info*, fuse_config* Config) {
 }
 
 int GetAttr(const char* Path, struct stat* Status, fuse_file_info* File) {
+    // An open file's attributes come from its descriptor, which an outage spares.
+    if (File == nullptr && InOutage())
+        return -EIO;
+    if (File == nullptr)
+        if (const int refused = LongNameRefusal(Path))
+            return refused;
     const int result =
         File != nullptr
             ? Result(fstat(static_cast<int>(File->fh), Status))
@@ -148,23 +285,78 @@ int ReadLink(const char* Path, char* Buffer, size_t Size) {
 }
 
 int MakeFolder(const char* Path, mode_t Mode) {
-    return Result(mkdirat(backing, Relative(Path).c_str(), Mode));
+    return MakeEntry(Path, true,
+                     [&] { return Result(mkdirat(backing, Relative(Path).c_str(), Mode)); });
 }
 
 int MakeNode(const char* Path, mode_t Mode, dev_t Device) {
-    return Result(mknodat(backing, Relative(Path).c_str(), Mode, Device));
+    return MakeEntry(Path, false, [&] {
+        return Result(mknodat(backing, Relative(Path).c_str(), Mode, Device));
+    });
 }
 
 int Unlink(const char* Path) {
-    return Result(unlinkat(backing, Relative(Path).c_str(), 0));
+    return RemoveEntry(Relative(Path), 0);
 }
 
 int RemoveFolder(const char* Path) {
-    return Result(unlinkat(backing, Relative(Path).c_str(), AT_REMOVEDIR));
+    return RemoveEntry(Relative(Path), AT_REMOVEDIR);
 }
 
 int SymbolicLink(const char* Target, const char* Path) {
-    return Result(symlinkat(Target, backing, Relative(Path).c_str()));
+    return MakeEntry(Path, false,
+                     [&] { return Result(symlinkat(Target, backing, Relative(Path).c_str())); });
+}
+
+int DropSourceIfTold(const char* From, int Refusal) {
+    if (!behaviour.refusedRenameDropsSource)
+        return Refusal;
+    struct stat status {};
+    if (fstatat(backing, Relative(From).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return Refusal;
+    if (S_ISDIR(status.st_mode)) {
+        std::error_code ignored;
+        std::filesystem::remove_all(backingPath + "/" + Relative(From), ignored);
+    } else {
+        RemoveEntry(Relative(From), 0);
+    }
+    return Refusal;
+}
+
+void RemoveTargetFirst(const char* To) {
+    struct stat status {};
+    if (fstatat(backing, Relative(To).c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    RemoveEntry(Relative(To), S_ISDIR(status.st_mode) ? AT_REMOVEDIR : 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+// A rename whose new name takes entries the room may lack; what it replaces gives room back.
+int RenameInRoom(const char* From, const char* To, unsigned int Flags) {
+    const auto rename = [&] {
+        return Result(
+            renameat2(backing, Relative(From).c_str(), backing, Relative(To).c_str(), Flags));
+    };
+    if (room == nullptr)
+        return rename();
+    std::lock_guard<std::mutex> lock(room->Lock());
+    const bool replaces = Exists(Relative(To));
+    if (!replaces && !room->TakeName(backing, FolderOf(To), LastName(To)))
+        return -ENOSPC;
+    const Room::Held held = replaces ? room->HeldBy(backing, Relative(To)) : Room::Held{};
+    const int result = rename();
+    if (result == 0)
+        room->GiveBack(held);
+    return result;
+}
+
+void EmptyMovedFolder(const char* To) {
+    const std::filesystem::path moved = backingPath + "/" + Relative(To);
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(moved, ignored)))
+        return;
+    for (const auto& entry : std::filesystem::directory_iterator(moved, ignored))
+        std::filesystem::remove_all(entry.path(), ignored);
 }
 
 int Rename(const char* From, const char* To, unsigned int Flags) {
@@ -174,19 +366,28 @@ int Rename(const char* From, const char* To, unsigned int Flags) {
         Flags = 0;
     if (behaviour.busyOpenRenames && IsOpen(Relative(From)))
         return -EBUSY;
-    const int result =
-        Result(renameat2(backing, Relative(From).c_str(), backing, Relative(To).c_str(), Flags));
+    if (const int refused = NameRefusal(To))
+        return DropSourceIfTold(From, refused);
+    if (behaviour.replaceByRemoval && Flags == 0)
+        RemoveTargetFirst(To);
+    const int result = RenameInRoom(From, To, Flags);
+    if (result == -ENOSPC)
+        return DropSourceIfTold(From, result);
     if (result == 0 && behaviour.stampRenameTimes) {
         const timespec stamp[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
         utimensat(backing, Relative(To).c_str(), stamp, AT_SYMLINK_NOFOLLOW);
     }
+    if (result == 0 && behaviour.renamesEmptyFolders)
+        EmptyMovedFolder(To);
     return result;
 }
 
 int Link(const char* From, const char* To) {
     if (behaviour.refuseLinks)
         return -EPERM;
-    return Result(linkat(backing, Relative(From).c_str(), backing, Relative(To).c_str(), 0));
+    return MakeEntry(To, false, [&] {
+        return Result(linkat(backing, Relative(From).c_str(), backing, Relative(To).c_str(), 0));
+    });
 }
 
 int ChangeMode(const char* Path, mode_t Mode, fuse_file_info*) {
@@ -197,13 +398,29 @@ int ChangeOwner(const char* Path, uid_t Owner, gid_t Group, fuse_file_info*) {
     return Result(fchownat(backing, Relative(Path).c_str(), Owner, Group, AT_SYMLINK_NOFOLLOW));
 }
 
+// Sets the size of the open file Fd to Size, where the room allows it.
+int Resize(int Fd, off_t Size) {
+    if (room == nullptr)
+        return Result(ftruncate(Fd, Size));
+    std::lock_guard<std::mutex> lock(room->Lock());
+    struct stat status {};
+    if (fstat(Fd, &status) != 0)
+        return -errno;
+    if (!room->Resize(status.st_size, Size))
+        return -ENOSPC;
+    const int result = Result(ftruncate(Fd, Size));
+    if (result != 0)
+        room->Resize(Size, status.st_size);
+    return result;
+}
+
 int Truncate(const char* Path, off_t Size, fuse_file_info* File) {
     if (File != nullptr)
-        return Result(ftruncate(static_cast<int>(File->fh), Size));
+        return Resize(static_cast<int>(File->fh), Size);
     const int fd = openat(backing, Relative(Path).c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return -errno;
-    const int result = Result(ftruncate(fd, Size));
+    const int result = Resize(fd, Size);
     close(fd);
     return result;
 }
@@ -224,12 +441,14 @@ int Open(const char* Path, fuse_file_info* File) {
 }
 
 int Create(const char* Path, mode_t Mode, fuse_file_info* File) {
-    const int fd = openat(backing, Relative(Path).c_str(), File->flags, Mode);
-    if (fd < 0)
-        return -errno;
-    File->fh = static_cast<uint64_t>(fd);
-    CountOpen(fd, 1);
-    return 0;
+    return MakeEntry(Path, false, [&] {
+        const int fd = openat(backing, Relative(Path).c_str(), File->flags, Mode);
+        if (fd < 0)
+            return -errno;
+        File->fh = static_cast<uint64_t>(fd);
+        CountOpen(fd, 1);
+        return 0;
+    });
 }
 
 int Read(const char* Path, char* Buffer, size_t Size, off_t Offset, fuse_file_info* File) {
@@ -246,7 +465,24 @@ int Read(const char* Path, char* Buffer, size_t Size, off_t Offset, fuse_file_in
     return got < 0 ? -errno : static_cast<int>(got);
 }
 
+int WriteInRoom(int Fd, const char* Buffer, size_t Size, off_t Offset) {
+    std::lock_guard<std::mutex> lock(room->Lock());
+    struct stat status {};
+    if (fstat(Fd, &status) != 0)
+        return -errno;
+    const off_t grown = std::max(status.st_size, Offset + static_cast<off_t>(Size));
+    if (!room->Resize(status.st_size, grown))
+        return -ENOSPC;
+    const ssize_t put = pwrite(Fd, Buffer, Size, Offset);
+    struct stat after {};
+    fstat(Fd, &after);
+    room->Resize(grown, after.st_size);
+    return put < 0 ? -errno : static_cast<int>(put);
+}
+
 int Write(const char*, const char* Buffer, size_t Size, off_t Offset, fuse_file_info* File) {
+    if (room != nullptr)
+        return WriteInRoom(static_cast<int>(File->fh), Buffer, Size, Offset);
     const ssize_t put = pwrite(static_cast<int>(File->fh), Buffer, Size, Offset);
     return put < 0 ? -errno : static_cast<int>(put);
 }
@@ -257,6 +493,12 @@ int StatFs(const char* Path, struct statvfs* Status) {
         return -errno;
     const int result = Result(fstatvfs(fd, Status));
     close(fd);
+    if (result == 0 && behaviour.longestName != 0)
+        Status->f_namemax = 4096;
+    if (result == 0 && room != nullptr) {
+        std::lock_guard<std::mutex> lock(room->Lock());
+        room->Describe(Status);
+    }
     return result;
 }
 
@@ -301,6 +543,52 @@ bool ParseDisk(const char* Text) {
                        &behaviour.microsecondsPerMiB) == 2;
 }
 
+bool ParseVanishing(const char* Text) {
+    char call[32] = "";
+    const int read = std::sscanf(Text, "%ld:%31s", &behaviour.vanishAfter, call);
+    behaviour.vanishingCall = call;
+    return read >= 1 && behaviour.vanishAfter > 0;
+}
+
+bool ParseLongestName(const char* Text) {
+    return std::sscanf(Text, "%zu:%ld", &behaviour.longestName, &behaviour.outageMilliseconds) >=
+               1 &&
+           behaviour.longestName > 0;
+}
+
+void SpendTheRoom(int) {
+    room->AskToFill();
+}
+
+// A call of the storage: by name, it fails while a long name keeps the server out; when Call
+// names it, it counts towards the server's end.
+template <auto Operation, const char* Call, bool ByName> struct Served;
+
+template <typename... Arguments, int (*Operation)(Arguments...), const char* Call, bool ByName>
+struct Served<Operation, Call, ByName> {
+    static int Serve(Arguments... Values) {
+        if (ByName && InOutage())
+            return -EIO;
+        const int result = Operation(Values...);
+        VanishIfDue(Call);
+        return result;
+    }
+};
+
+constexpr char kMkdir[] = "mkdir";
+constexpr char kMknod[] = "mknod";
+constexpr char kCreate[] = "create";
+constexpr char kUnlink[] = "unlink";
+constexpr char kRmdir[] = "rmdir";
+constexpr char kSymlink[] = "symlink";
+constexpr char kRename[] = "rename";
+constexpr char kLink[] = "link";
+constexpr char kChmod[] = "chmod";
+constexpr char kChown[] = "chown";
+constexpr char kTruncate[] = "truncate";
+constexpr char kUtimens[] = "utimens";
+constexpr char kWrite[] = "write";
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -332,6 +620,20 @@ int main(int argc, char** argv) {
             behaviour.failingName = argv[++i];
         else if (option == "--disk" && i + 1 < argc && ParseDisk(argv[i + 1]))
             ++i;
+        else if (option == "--refused-rename-drops-source")
+            behaviour.refusedRenameDropsSource = true;
+        else if (option == "--refuse-non-ascii")
+            behaviour.refuseNonAscii = true;
+        else if (option == "--replace-by-removal")
+            behaviour.replaceByRemoval = true;
+        else if (option == "--renames-empty-folders")
+            behaviour.renamesEmptyFolders = true;
+        else if (option == "--room" && i + 1 < argc)
+            room = std::make_unique<Room>(std::atoll(argv[++i]));
+        else if (option == "--vanish-after" && i + 1 < argc && ParseVanishing(argv[i + 1]))
+            ++i;
+        else if (option == "--longest-name" && i + 1 < argc && ParseLongestName(argv[i + 1]))
+            ++i;
         else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
@@ -342,31 +644,34 @@ int main(int argc, char** argv) {
         std::perror(argv[1]);
         return 1;
     }
+    backingPath = std::filesystem::absolute(argv[1]).string();
+    if (room != nullptr)
+        signal(SIGUSR1, SpendTheRoom);
 
     fuse_operations operations{};
     operations.init = Init;
     operations.getattr = GetAttr;
-    operations.readlink = ReadLink;
-    operations.mknod = MakeNode;
-    operations.mkdir = MakeFolder;
-    operations.unlink = Unlink;
-    operations.rmdir = RemoveFolder;
-    operations.symlink = SymbolicLink;
-    operations.rename = Rename;
-    operations.link = Link;
-    operations.chmod = ChangeMode;
-    operations.chown = ChangeOwner;
-    operations.truncate = Truncate;
-    operations.utimens = SetTimes;
-    operations.open = Open;
-    operations.create = Create;
+    operations.readlink = Served<ReadLink, nullptr, true>::Serve;
+    operations.mknod = Served<MakeNode, kMknod, true>::Serve;
+    operations.mkdir = Served<MakeFolder, kMkdir, true>::Serve;
+    operations.unlink = Served<Unlink, kUnlink, true>::Serve;
+    operations.rmdir = Served<RemoveFolder, kRmdir, true>::Serve;
+    operations.symlink = Served<SymbolicLink, kSymlink, true>::Serve;
+    operations.rename = Served<Rename, kRename, true>::Serve;
+    operations.link = Served<Link, kLink, true>::Serve;
+    operations.chmod = Served<ChangeMode, kChmod, true>::Serve;
+    operations.chown = Served<ChangeOwner, kChown, true>::Serve;
+    operations.truncate = Served<Truncate, kTruncate, true>::Serve;
+    operations.utimens = Served<SetTimes, kUtimens, true>::Serve;
+    operations.open = Served<Open, nullptr, true>::Serve;
+    operations.create = Served<Create, kCreate, true>::Serve;
     operations.read = Read;
-    operations.write = Write;
+    operations.write = Served<Write, kWrite, false>::Serve;
     operations.statfs = StatFs;
     operations.release = Release;
     operations.fsync = Sync;
-    operations.readdir = ReadFolder;
-    operations.access = Access;
+    operations.readdir = Served<ReadFolder, nullptr, true>::Serve;
+    operations.access = Served<Access, nullptr, true>::Serve;
 
     // Every user may use it, and the kernel checks permissions as on a disk.
     std::vector<char*> fuseArguments = {argv[0], argv[2], const_cast<char*>("-f"),

@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # The file systems users keep their photos on, made for one test in a work folder of its own:
-#   storage.sh start KIND WORK   prints three lines: the folder as users reach it, the same
-#                                folder as its server holds it, and as another machine reaches
-#                                it through a mount of its own (each empty where there is none)
+#   storage.sh start KIND WORK   prints four lines: the folder as users reach it, the same
+#                                folder as its server holds it, and as two other machines reach
+#                                it through mounts of their own (each empty where there is none)
 #   storage.sh stop WORK         unmounts and ends what start began
+#   storage.sh camera-write WORK NAME FILE
+#                                writes FILE into the folder under NAME as a camera or Windows
+#                                writes the card (fat: mtools into the image, fusefat unmounted
+#                                meanwhile; full_exfat: in the room the filler makes for it)
+#   storage.sh fill WORK         full_exfat: fills what room is left
 # KIND: tmpfs, xfs, btrfs (loop images), sshfs (to an ssh server on 127.0.0.1), fat (a FAT image
 # through fusefat), exfat (an exFAT image on a loop device through exfat-fuse, as the larger
-# memory cards are), smb (a samba server in a network namespace of its own, through smbnetfs).
+# memory cards are), full_exfat (the same, full: its folder has a cluster of names left, but
+# no cluster for a folder or data), smb (a samba server in a network namespace of its own,
+# through smbnetfs).
 # Exits 77, saying why on stderr, where this machine cannot make the kind.
 set -euo pipefail
 
@@ -78,7 +85,7 @@ StartSshfs() {
     NeedRoot "an ssh server"
     Need sshfs ssh ssh-keygen python3
     [[ -x /usr/sbin/sshd ]] || Skip "the ssh server (openssh-server) is not installed"
-    mkdir -p /run/sshd "$work/server" "$work/mount" "$work/other-machine"
+    mkdir -p /run/sshd "$work/server" "$work/mount" "$work/other-machine" "$work/third-machine"
     ssh-keygen -q -t ed25519 -N '' -f "$work/host_key"
     ssh-keygen -q -t ed25519 -N '' -f "$work/user_key"
     cp "$work/user_key.pub" "$work/authorized_keys"
@@ -100,13 +107,14 @@ EOF
     /usr/sbin/sshd -f "$work/sshd_config" -E "$work/sshd.log" || Skip "the ssh server did not start"
     Undo "kill \$(cat '$work/sshd.pid')"
     local mount
-    for mount in mount other-machine; do
+    for mount in mount other-machine third-machine; do
         sshfs -p "$port" -o "IdentityFile=$work/user_key,StrictHostKeyChecking=no" \
             -o "UserKnownHostsFile=/dev/null,BatchMode=yes,LogLevel=ERROR" \
             "127.0.0.1:$work/server" "$work/$mount" || Skip "sshfs could not mount"
         Undo "fusermount3 -uz '$work/$mount'"
     done
-    printf '%s\n%s\n%s\n' "$work/mount" "$work/server" "$work/other-machine"
+    printf '%s\n%s\n%s\n%s\n' "$work/mount" "$work/server" "$work/other-machine" \
+        "$work/third-machine"
 }
 
 StartFat() {
@@ -116,14 +124,34 @@ StartFat() {
     truncate -s 128M "$work/image"
     mkfs.vfat -F 32 "$work/image" >/dev/null
     mkdir "$work/mount"
-    fusefat -o rw+ "$work/image" "$work/mount" >"$work/fusefat.log" 2>&1 ||
-        Skip "fusefat could not mount"
-    Undo "fusermount3 -uz '$work/mount'"
-    WaitFor IsMounted "$work/mount" || Skip "fusefat did not mount"
+    MountFat
+    Undo "fusermount3 -uz '$work/mount'; kill \$(cat '$work/fusefat.pid') 2>/dev/null"
     printf '%s\n\n\n' "$work/mount"
 }
 
-StartExfat() {
+MountFat() {
+    fusefat -f -o rw+ "$work/image" "$work/mount" >>"$work/fusefat.log" 2>&1 </dev/null &
+    echo $! >"$work/fusefat.pid"
+    WaitFor IsMounted "$work/mount" || Skip "fusefat did not mount"
+}
+
+# Unmounts fusefat and waits for it to have written the image, so that mtools may write it.
+UnmountFat() {
+    fusermount3 -u "$work/mount"
+    local pid
+    pid=$(cat "$work/fusefat.pid")
+    while kill -0 "$pid" 2>/dev/null; do
+        sleep 0.05
+    done
+}
+
+CameraWriteFat() {
+    UnmountFat
+    LC_ALL=C.UTF-8 MTOOLS_SKIP_CHECK=1 mcopy -o -i "$work/image" "$2" "::$1"
+    MountFat
+}
+
+MountExfat() {
     NeedRoot "a loop device"
     Need mkfs.exfat mount.exfat-fuse losetup
     [[ -w /dev/fuse ]] || Skip "this machine has no usable /dev/fuse"
@@ -136,14 +164,41 @@ StartExfat() {
     mount.exfat-fuse "$device" "$work/mount" >"$work/exfat.log" 2>&1 ||
         Skip "exfat-fuse could not mount"
     Undo "fusermount3 -uz '$work/mount'"
+}
+
+StartExfat() {
+    MountExfat
     printf '%s\n\n\n' "$work/mount"
+}
+
+# The photos' folder, made while there was room, holds a cluster of names; a filler beside it
+# takes every other cluster, to the last 4 KiB.
+StartFullExfat() {
+    MountExfat
+    mkdir "$work/mount/photos"
+    FillExfat
+    printf '%s\n\n\n' "$work/mount/photos"
+}
+
+FillExfat() {
+    local size
+    for size in 1M 4k; do
+        dd if=/dev/zero of="$work/mount/filler" bs=$size oflag=append conv=notrunc \
+            >/dev/null 2>&1 || true
+    done
+}
+
+CameraWriteFullExfat() {
+    rm -f "$work/mount/filler"
+    cp "$2" "$work/mount/photos/$1"
+    FillExfat
 }
 
 StartSmb() {
     NeedRoot "a samba server"
     Need smbd smbnetfs smbpasswd unshare nsenter ip
     mkdir -p "$work/share" "$work/samba"/{private,state,cache,lock,run} "$work/home/.smb" \
-        "$work/mount" "$work/other-machine"
+        "$work/mount" "$work/other-machine" "$work/third-machine"
     cat >"$work/samba/smb.conf" <<EOF
 [global]
   interfaces = lo
@@ -188,15 +243,15 @@ EOF
     WaitFor "${network[@]}" bash -c 'exec 3<>/dev/tcp/127.0.0.1/445' ||
         Skip "the samba server did not start"
     local mount
-    for mount in mount other-machine; do
+    for mount in mount other-machine third-machine; do
         HOME=$work/home setsid "${network[@]}" smbnetfs "$work/$mount" -f -o use_libsecret=false \
             >"$work/$mount.log" 2>&1 </dev/null &
         echo $! >"$work/$mount.pid"
         Undo "fusermount3 -uz '$work/$mount'; kill \$(cat '$work/$mount.pid') 2>/dev/null"
         WaitFor ls "$work/$mount/127.0.0.1/photos" || Skip "smbnetfs could not reach the share"
     done
-    printf '%s\n%s\n%s\n' "$work/mount/127.0.0.1/photos" "$work/share" \
-        "$work/other-machine/127.0.0.1/photos"
+    printf '%s\n%s\n%s\n%s\n' "$work/mount/127.0.0.1/photos" "$work/share" \
+        "$work/other-machine/127.0.0.1/photos" "$work/third-machine/127.0.0.1/photos"
 }
 
 command=${1:-}
@@ -205,6 +260,7 @@ start)
     kind=$2
     work=$3
     : >"$work/undo"
+    echo "$kind" >"$work/kind"
     case $kind in
     tmpfs) StartTmpfs ;;
     xfs) LoopImage xfs 320M ;;
@@ -212,12 +268,28 @@ start)
     sshfs) StartSshfs ;;
     fat) StartFat ;;
     exfat) StartExfat ;;
+    full_exfat) StartFullExfat ;;
     smb) StartSmb ;;
     *)
         echo "unknown kind $kind" >&2
         exit 2
         ;;
     esac
+    ;;
+camera-write)
+    work=$2
+    case $(cat "$work/kind") in
+    fat) CameraWriteFat "$3" "$4" ;;
+    full_exfat) CameraWriteFullExfat "$3" "$4" ;;
+    *)
+        echo "no camera write on this kind" >&2
+        exit 2
+        ;;
+    esac
+    ;;
+fill)
+    work=$2
+    FillExfat
     ;;
 stop)
     work=$2
@@ -228,7 +300,7 @@ stop)
     fi
     ;;
 *)
-    echo "usage: storage.sh start KIND WORK | stop WORK" >&2
+    echo "usage: storage.sh start KIND WORK | stop WORK | camera-write WORK NAME FILE | fill WORK" >&2
     exit 2
     ;;
 esac

@@ -22,12 +22,28 @@ bool IsFuse(const std::string& Path) {
     return statfs(Path.c_str(), &status) == 0 && status.f_type == FUSE_SUPER_MAGIC;
 }
 
-bool Exited(int Pid) {
+} // namespace
+
+bool FuseMount::ServerGone() {
+    if (m_server < 0 || m_reaped)
+        return true;
     int status = 0;
-    return waitpid(Pid, &status, WNOHANG) == Pid;
+    m_reaped = waitpid(m_server, &status, WNOHANG) == m_server;
+    return m_reaped;
 }
 
-} // namespace
+void FuseMount::KillServer() {
+    if (m_server < 0 || m_reaped)
+        return;
+    kill(m_server, SIGKILL);
+    waitpid(m_server, nullptr, 0);
+    m_reaped = true;
+}
+
+void FuseMount::Signal(int Number) const {
+    if (m_server >= 0 && !m_reaped)
+        kill(m_server, Number);
+}
 
 FuseMount::FuseMount(const std::string& Backing, const std::string& MountPoint,
                      const std::vector<std::string>& Options)
@@ -55,7 +71,7 @@ FuseMount::FuseMount(const std::string& Backing, const std::string& MountPoint,
     m_server = pid;
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!IsFuse(MountPoint)) {
-        if (Exited(m_server) || std::chrono::steady_clock::now() > giveUp) {
+        if (ServerGone() || std::chrono::steady_clock::now() > giveUp) {
             m_whyNot = "FUSE test skipped: the test file system could not be mounted here";
             return;
         }
@@ -69,15 +85,14 @@ FuseMount::~FuseMount() {
         // Not allowed to unmount by itself: FUSE's own helper may.
         RunCommand({"fusermount3", "-uz", m_mountPoint});
     }
-    if (m_server < 0)
+    if (ServerGone())
         return;
     // A server whose thread is held in a read that never returns ends only when killed.
     kill(m_server, SIGTERM);
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (!Exited(m_server)) {
+    while (!ServerGone()) {
         if (std::chrono::steady_clock::now() > giveUp) {
-            kill(m_server, SIGKILL);
-            waitpid(m_server, nullptr, 0);
+            KillServer();
             return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -19,9 +19,18 @@ public:
     const std::string& WhyNot() const { return m_whyNot; }
     const std::string& Path() const { return m_mountPoint; }
 
+    // Whether the server has ended (by itself, as --vanish-after makes it, or killed): the
+    // mount then answers every call with ENOTCONN until it is unmounted.
+    bool ServerGone();
+    // Kills the server at once, as a card pulled out: the mount stays, dead.
+    void KillServer();
+    // Sends the server a signal (SIGUSR1 spends the room left, see --room).
+    void Signal(int Number) const;
+
 private:
     std::string m_mountPoint;
     int m_server = -1;
+    bool m_reaped = false;
     bool m_mounted = false;
     std::string m_whyNot;
 };
