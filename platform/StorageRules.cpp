@@ -13,15 +13,16 @@ const std::string kTrialPrefix = ".vostrane-essai-";
 // The pass's subfolder's own name is this long, so no storage that holds one takes less.
 constexpr size_t kShortestLongestName = 51;
 
-// Made and removed at once; a trial left by a crash is removed first.
-bool Made(int FolderFd, const std::string& Name) {
+// Made and, unless Keep, removed at once; a trial left by a crash is removed first.
+bool Made(int FolderFd, const std::string& Name, bool Keep = false) {
     FileIdentity made;
     SystemError error = MakeEmptyFile(FolderFd, Name, made);
     if (error.Errno == EEXIST && !UnlinkEntry(FolderFd, Name).Failed())
         error = MakeEmptyFile(FolderFd, Name, made);
     if (error.Failed())
         return false;
-    UnlinkEntry(FolderFd, Name);
+    if (!Keep)
+        UnlinkEntry(FolderFd, Name);
     return true;
 }
 
@@ -29,6 +30,18 @@ std::string TrialOfLength(size_t Length) {
     std::string name = kTrialPrefix;
     name.resize(Length, 'x');
     return name;
+}
+
+// Whether a rename onto a name the storage refuses leaves its source, shown with an empty file.
+bool RefusedRenameKept(int FolderFd, const std::string& RefusedName) {
+    const std::string source = kTrialPrefix + "renomme";
+    if (!Made(FolderFd, source, /*Keep=*/true))
+        return false;
+    if (!RenameEntry(FolderFd, source, FolderFd, RefusedName).Failed()) {
+        UnlinkEntry(FolderFd, RefusedName);
+        return true;
+    }
+    return !UnlinkEntry(FolderFd, source).Failed();
 }
 
 // The longest name below Refused that the folder takes, by halves.
@@ -94,7 +107,11 @@ void StorageRules::TryNames(int OwnFolderFd) {
     if (NamesTried)
         return;
     NamesTried = true;
-    TakesNonAsciiNames = Made(OwnFolderFd, kTrialPrefix + "\xC3\xA9"); // "é"
+    const std::string nonAscii = kTrialPrefix + "\xC3\xA9"; // "é"
+    TakesNonAsciiNames = Made(OwnFolderFd, nonAscii);
+    // Where the storage refuses a name, an empty file of the program's own shows whether a
+    // rename it refuses keeps its source; elsewhere nothing was seen to say otherwise.
+    RefusedRenameKeepsSource = TakesNonAsciiNames || RefusedRenameKept(OwnFolderFd, nonAscii);
     if (LongestName > kShortestLongestName && !Made(OwnFolderFd, TrialOfLength(LongestName)))
         LongestName = LongestTaken(OwnFolderFd, LongestName);
 }

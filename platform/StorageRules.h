@@ -31,7 +31,9 @@ struct StorageRules {
     bool RenameStampsTimes = false;
     // A rename asked not to replace an entry never does.
     bool RenameFlagsHonoured = false;
-    // A refused rename leaves its source where it was (fusefat drops it).
+    // A refused rename leaves its source where it was (fusefat drops it). Off local storages, a
+    // rename goes onto an empty file of the program's own anyway; where this is false, a copy
+    // goes back by a copy of its bytes, not by a rename.
     bool RefusedRenameKeepsSource = false;
     bool LinksWork = true;
     // A file that is open may be renamed (SMB servers refuse).

@@ -46,6 +46,24 @@ std::string KindName(const ::testing::TestParamInfo<TestStorage::Kind>& Info) {
     return TestStorage::NameOf(Info.param);
 }
 
+// Every storage but a card pulled out mid-pass, which has tests of its own.
+std::vector<TestStorage::Kind> KindsThatStay() {
+    std::vector<TestStorage::Kind> kinds;
+    for (const TestStorage::Kind kind : TestStorage::AllKinds())
+        if (kind != TestStorage::Kind::VanishingServer)
+            kinds.push_back(kind);
+    return kinds;
+}
+
+bool IsFull(TestStorage::Kind Which) {
+    return Which == TestStorage::Kind::FullExfat || Which == TestStorage::Kind::FullServer;
+}
+
+// A full card without a server behind it: no new version can be saved on it.
+#define SKIP_WHERE_NO_NEW_VERSION_FITS(Which)                                                      \
+    if ((Which) == TestStorage::Kind::FullExfat)                                                   \
+    GTEST_SKIP() << "a full card takes no new version"
+
 class OnEveryStorage : public ::testing::TestWithParam<TestStorage::Kind> {};
 
 TEST_P(OnEveryStorage, TheSurplusGoesAndOneOfEachContentStays) {
@@ -130,6 +148,7 @@ TEST_P(OnEveryStorage, ACopyThatMustStayComesBackToItsName) {
 // nodes (sshfs, smbnetfs), the name B keeps its node number across that rename, and the copy's
 // descriptor still reads the old file. The new version, never compared, must stay.
 TEST_P(OnEveryStorage, ANewVersionSavedOnTheServerBeforeTheMoveStays) {
+    SKIP_WHERE_NO_NEW_VERSION_FITS(GetParam());
     TestStorage storage(GetParam());
     SKIP_UNLESS_READY(storage);
     const std::string same(64 * 1024, 's');
@@ -158,6 +177,7 @@ TEST_P(OnEveryStorage, ANewVersionSavedOnTheServerBeforeTheMoveStays) {
 // kept file's name and its size and times, asked of the storage, can tell; a client that answers
 // them from a cache of its own (sshfs keeps them for 20 seconds) does not.
 TEST_P(OnEveryStorage, ANewVersionOfTheKeptFileSavedOnTheServerOnceTheCopyIsAsideKeepsTheCopy) {
+    SKIP_WHERE_NO_NEW_VERSION_FITS(GetParam());
     TestStorage storage(GetParam());
     SKIP_UNLESS_READY(storage);
     storage.Write("A", "same");
@@ -192,6 +212,7 @@ struct KeptReopenedHook : HookedFolder {
 };
 
 TEST_P(OnEveryStorage, ANewVersionOfTheKeptFileSavedOnTheServerOnceItIsOpenedAgainKeepsTheCopy) {
+    SKIP_WHERE_NO_NEW_VERSION_FITS(GetParam());
     TestStorage storage(GetParam());
     SKIP_UNLESS_READY(storage);
     const std::string same(64 * 1024, 's');
@@ -225,6 +246,8 @@ TEST_P(OnEveryStorage, ANewVersionOfTheKeptFileSavedOnTheServerOnceItIsOpenedAga
 // itself (sshfs, smbnetfs, fusefat, exfat-fuse) gives the same folder a new inode number when it is
 // looked up again: nothing replaced it, and the removal goes on.
 TEST_P(OnEveryStorage, TheFolderScannedIsStillRecognisedOnceItsCachedInodeWasReclaimed) {
+    if (IsFull(GetParam()))
+        GTEST_SKIP() << "a full card takes no new folder";
     TestStorage storage(GetParam());
     SKIP_UNLESS_READY(storage);
     const int dropCaches = open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
@@ -252,8 +275,7 @@ TEST_P(OnEveryStorage, TheFolderScannedIsStillRecognisedOnceItsCachedInodeWasRec
     EXPECT_EQ(FilesIn(storage / "100CANON"), (Files{{"A", "same"}}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Removal, OnEveryStorage, ::testing::ValuesIn(TestStorage::AllKinds()),
-                         KindName);
+INSTANTIATE_TEST_SUITE_P(Removal, OnEveryStorage, ::testing::ValuesIn(KindsThatStay()), KindName);
 
 // What the pass left hidden after a kill: the files inside its subfolders, as "subfolder/name",
 // and those it set aside alone in the folder; not the marks it makes, which hold nothing.
@@ -353,10 +375,24 @@ std::string KilledOn(const std::string& Log) {
     return last;
 }
 
-// A fresh folder of the storage with the pass's files: A kept, B its copy, C unique.
+// The folder Relative of the storage gone, or emptied where it is the storage's own.
+void Dropped(const TestStorage& Storage, const std::string& Relative) {
+    if (Relative != ".") {
+        std::filesystem::remove_all(Storage / Relative);
+        return;
+    }
+    for (const std::string& name : AllNamesIn(Storage.Path()))
+        std::filesystem::remove_all(Storage / name);
+}
+
+// A fresh folder of the storage with the pass's files: A kept, B its copy, C unique; on a full
+// card, which takes no new folder, the card's own folder, emptied first.
 std::string FreshFolder(const TestStorage& Storage, int Run) {
-    const std::string relative = "run-" + std::to_string(Run);
-    mkdir((Storage / relative).c_str(), 0755);
+    const std::string relative = IsFull(Storage.Which()) ? "." : "run-" + std::to_string(Run);
+    if (relative == ".")
+        Dropped(Storage, relative);
+    else
+        mkdir((Storage / relative).c_str(), 0755);
     Storage.Write(relative + "/A", "same");
     Storage.Write(relative + "/B", "same");
     Storage.Write(relative + "/C", "unique");
@@ -384,8 +420,12 @@ std::string Recovered(const TestStorage& Storage, const std::string& Relative, i
     for (const std::string& file : setAside)
         if (told.count(file) == 0 && told.count(file.substr(0, file.find('/'))) == 0)
             faults << " " << file << " was not told;";
-    for (const std::string& name : HiddenNamesIn(folder))
-        faults << " " << name << " stays hidden;";
+    for (const std::string& name : HiddenNamesIn(folder)) {
+        faults << " " << name << " stays hidden";
+        if (std::filesystem::is_directory(folder + "/" + name))
+            faults << ", holding " << ::testing::PrintToString(AllNamesIn(folder + "/" + name));
+        faults << ";";
+    }
     const std::set<std::string> visible = VisibleContentsIn(folder);
     for (const std::string& content :
          {std::string("same"), std::string("unique"), ReadWholeFile(folder + "/A")})
@@ -415,7 +455,7 @@ TEST_P(KilledPass, AtAnyFileCallLosesNothingAndTheNextPassPutsBackAndTellsEveryL
         ASSERT_EQ(TracedPass(storage / relative, keptChanges, logs / "calls").ExitCode, 0);
         const std::vector<FileCall> calls =
             PassCalls(ReadWholeFile(logs / "calls"), storage / relative);
-        std::filesystem::remove_all(storage / relative);
+        Dropped(storage, relative);
         ASSERT_FALSE(calls.empty());
         int aside = 0;
         for (size_t call = 0; call < calls.size(); ++call) {
@@ -429,7 +469,7 @@ TEST_P(KilledPass, AtAnyFileCallLosesNothingAndTheNextPassPutsBackAndTellsEveryL
             ASSERT_EQ(pass.ExitCode, 128 + SIGKILL) << where << ": " << pass.Error;
             ASSERT_EQ(KilledOn(ReadWholeFile(logs / "killed")), calls[call].name) << where;
             EXPECT_EQ(Recovered(storage, killed, aside), "") << where;
-            std::filesystem::remove_all(storage / killed);
+            Dropped(storage, killed);
         }
         RecordProperty(keptChanges ? "kept_changing" : "plain",
                        std::to_string(calls.size()) + " kills, " + std::to_string(aside) +
@@ -468,7 +508,6 @@ TEST_P(SharedStorage, AMachineWhoseClockRunsAheadLeavesALivePassAlone) {
 INSTANTIATE_TEST_SUITE_P(Removal, SharedStorage, ::testing::ValuesIn(TestStorage::AllKinds()),
                          KindName);
 
-INSTANTIATE_TEST_SUITE_P(Removal, KilledPass, ::testing::ValuesIn(TestStorage::AllKinds()),
-                         KindName);
+INSTANTIATE_TEST_SUITE_P(Removal, KilledPass, ::testing::ValuesIn(KindsThatStay()), KindName);
 
 } // namespace

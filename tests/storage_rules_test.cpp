@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <future>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,8 +31,8 @@ std::string KindName(const ::testing::TestParamInfo<Kind>& Info) {
 }
 
 // The row of docs/removal.md's table for each storage, once a pass has set a copy aside and put
-// it back.
-StorageRules ExpectedRules(Kind Which) {
+// it back; none for a card pulled out, which teaches nothing.
+std::optional<StorageRules> ExpectedRules(Kind Which) {
     StorageRules local;
     local.Local = local.LeasesProve = local.DescriptorsFollowMoves = true;
     local.RenameFlagsHonoured = local.RefusedRenameKeepsSource = local.OpenFilesRename = true;
@@ -57,14 +58,31 @@ StorageRules ExpectedRules(Kind Which) {
         elsewhere.RenameStampsTimes = true;
         elsewhere.LinksWork = false;
         return elsewhere;
+    case Kind::ServerLikeFusefat:
+        elsewhere.RenameStampsTimes = true;
+        elsewhere.LinksWork = false;
+        elsewhere.TakesNonAsciiNames = false;
+        return elsewhere;
     case Kind::Exfat:
     case Kind::Smb:
     case Kind::ServerWithoutLinks:
     case Kind::ServerLikeSmb:
+    case Kind::ServerLikeSmbnetfs:
         elsewhere.LinksWork = false;
         return elsewhere;
+    // No subfolder can be made on a full card: the copy goes aside alone, and no names are
+    // tried.
+    case Kind::FullExfat:
+        elsewhere.LinksWork = false;
+        elsewhere.NamesTried = false;
+        return elsewhere;
+    case Kind::FullServer:
+        elsewhere.NamesTried = false;
+        return elsewhere;
+    case Kind::VanishingServer:
+        break;
     }
-    return {};
+    return std::nullopt;
 }
 
 std::string Described(const StorageRules& Rules) {
@@ -85,6 +103,9 @@ class WhatTheStorageAllows : public ::testing::TestWithParam<Kind> {};
 // The kept file changes once the copy is aside: the copy is set aside, compared again and put
 // back, which teaches the pass all it asks of the storage.
 TEST_P(WhatTheStorageAllows, IsItsRowOfTheTable) {
+    const std::optional<StorageRules> expected = ExpectedRules(GetParam());
+    if (!expected)
+        GTEST_SKIP() << TestStorage::NameOf(GetParam()) << " is pulled out at its first move";
     TestStorage storage(GetParam());
     SKIP_UNLESS_READY(storage);
     storage.Write("A", "same");
@@ -96,7 +117,7 @@ TEST_P(WhatTheStorageAllows, IsItsRowOfTheTable) {
     folder.AfterCopyMoved = [&] { storage.Write("A", "changed"); };
     const RemovalOutcome outcome = DuplicateRemover(folder).Attempt("B", "A");
     EXPECT_EQ(outcome.Result, RemovalResult::ChangedDuringCheck);
-    EXPECT_EQ(Described(folder.Rules()), Described(ExpectedRules(GetParam())));
+    EXPECT_EQ(Described(folder.Rules()), Described(*expected));
     EXPECT_EQ(ReadWholeFile(storage / "B"), "same");
 }
 

@@ -102,9 +102,12 @@ public:
                 m_told.push_back(RecoveredFile::SubfolderOutOfReach(Folder, SystemError::Last()));
             return;
         }
+        // The token as it was when its holder is judged gone: a token taken since is another
+        // recovery's, which must not be taken from it.
+        const std::string token = TokenIn(subfolder.Get());
         if (LeftToItsHolder(Folder, subfolder.Get()))
             return;
-        const SubfolderTake take = TakeSubfolder(m_rules, subfolder.Get());
+        const SubfolderTake take = TakeSubfolder(subfolder.Get(), token);
         if (take.Is == SubfolderTake::Outcome::Won)
             Empty(Folder, subfolder.Get(), take);
         else if (take.Is == SubfolderTake::Outcome::Failed)
@@ -137,10 +140,13 @@ private:
     // and the subfolder go.
     void Empty(const std::string& Folder, int Fd, const SubfolderTake& Take) {
         const auto atWork = PeriodicTask::StartIfPossible(kMarkInterval, [Fd] { MarkAtWork(Fd); });
+        m_rules.TryNames(Fd);
         // Folders too: one may have been set aside in place of a copy.
         for (const std::string& name : FilesIn(Fd)) {
             if (!StillNamed(Fd, Take.Token, Take.Held).Ours())
                 return;
+            if (DroppedAsPlaceholder(Fd, name))
+                continue;
             PutBack(m_rules, Fd, name, m_folderFd, OwnNameOf(name), InsideName(Folder, name),
                     m_told);
         }
@@ -148,10 +154,22 @@ private:
             return;
         FolderEntries marks(Fd, FolderEntries::Listed::Everything);
         for (std::string name; marks.Next(name);)
-            if (IsOwnMark(name) && name != Take.Token)
+            if (IsOwnMark(name) && !IsTokenName(name))
                 UnlinkEntry(Fd, name);
         UnlinkEntry(Fd, Take.Token);
         RemoveEmptyFolder(m_folderFd, Folder);
+    }
+
+    // An empty file whose own name is taken in the folder: the name a pass made to rename the copy
+    // onto, stopped before the rename (the copy is still under that name), or an empty copy whose
+    // name was taken again. Either way it holds nothing.
+    bool DroppedAsPlaceholder(int Fd, const std::string& Name) {
+        struct stat aside {
+        }, named{};
+        if (StatEntry(Fd, Name, aside).Failed() || !S_ISREG(aside.st_mode) || aside.st_size != 0 ||
+            StatEntry(m_folderFd, OwnNameOf(Name), named).Failed())
+            return false;
+        return !UnlinkEntry(Fd, Name).Failed();
     }
 
     int m_folderFd;

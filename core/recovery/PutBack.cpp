@@ -1,6 +1,7 @@
 #include "core/recovery/PutBack.h"
 
 #include "core/recovery/AsideNames.h"
+#include "core/recovery/CopyBack.h"
 #include "platform/FileIdentity.h"
 #include "platform/FolderCalls.h"
 #include "platform/RenameWithoutReplacing.h"
@@ -23,9 +24,9 @@ bool SameEntry(int LeftFd, const std::string& Left, int RightFd, const std::stri
            FileIdentity::Of(left) == FileIdentity::Of(right);
 }
 
-bool IsFolder(int Fd, const std::string& Name) {
+bool IsOfType(int Fd, const std::string& Name, mode_t Type) {
     struct stat status {};
-    return !StatEntry(Fd, Name, status).Failed() && S_ISDIR(status.st_mode);
+    return !StatEntry(Fd, Name, status).Failed() && (status.st_mode & S_IFMT) == Type;
 }
 
 // Name still leads to the empty file Made, as the storage has it now.
@@ -99,9 +100,10 @@ std::string PlainName(const std::string& Name) {
     return plain;
 }
 
-// Base, then "Base (conservé N)" for N = 1, 2, ... while the names are taken.
+// Base, then "Base (conservé N)" for N = 1, 2, ... while the names are taken; in ASCII letters
+// alone where AsciiOnly.
 PutBackResult PutBackUnder(StorageRules& Rules, int FromFd, const std::string& From, int FolderFd,
-                           const std::string& Base) {
+                           const std::string& Base, bool AsciiOnly) {
     auto moved = [&](const std::string& To) {
         return RetriedWhileBusy(
             [&] { return MoveWithoutReplacing(Rules, FromFd, From, FolderFd, To); });
@@ -112,8 +114,7 @@ PutBackResult PutBackUnder(StorageRules& Rules, int FromFd, const std::string& F
     if (error.Errno != EEXIST)
         return {error, error.Failed() ? std::string() : Base};
     for (long counter = 1; counter <= kMostKeptNames; ++counter) {
-        const std::string numbered =
-            NumberedName(Base, counter, Rules.LongestName, !Rules.TakesNonAsciiNames);
+        const std::string numbered = NumberedName(Base, counter, Rules.LongestName, AsciiOnly);
         error = moved(numbered);
         if (error.Errno != EEXIST)
             return {error, error.Failed() ? std::string() : numbered};
@@ -140,23 +141,29 @@ SystemError RenameOntoFreeName(StorageRules& Rules, int FromFd, const std::strin
 
 SystemError MoveWithoutReplacing(StorageRules& Rules, int FromFd, const std::string& From, int ToFd,
                                  const std::string& To) {
-    if (IsFolder(FromFd, From))
+    if (IsOfType(FromFd, From, S_IFDIR))
         return MoveFolderWithoutReplacing(FromFd, From, ToFd, To);
     if (Rules.LinksWork) {
         const SystemError error = LinkThenUnlink(Rules, FromFd, From, ToFd, To);
         if (Rules.LinksWork)
             return error;
     }
+    // A rename that may drop its source is no way back for what may be the last copy of its
+    // content (a link holds none).
+    if (!Rules.RefusedRenameKeepsSource && IsOfType(FromFd, From, S_IFREG))
+        return CopyOntoFreeName(FromFd, From, ToFd, To);
     return RenameOntoFreeName(Rules, FromFd, From, ToFd, To);
 }
 
 PutBackResult PutBackVisible(StorageRules& Rules, int FromFd, const std::string& From, int FolderFd,
                              const std::string& Name) {
+    Rules.TryNames(FolderFd);
     const std::string base = Rules.Takes(Name) ? Name : AsciiName(Name);
-    PutBackResult back = PutBackUnder(Rules, FromFd, From, FolderFd, base);
-    // A name the storage refuses for reasons of its own (a character a share forbids): one any
+    PutBackResult back =
+        PutBackUnder(Rules, FromFd, From, FolderFd, base, !Rules.TakesNonAsciiNames);
+    // A name the storage refuses for reasons of its own (a character a share forbids): names any
     // storage takes.
-    if (NameRefused(back.Error) && PlainName(base) != base)
-        back = PutBackUnder(Rules, FromFd, From, FolderFd, PlainName(base));
+    if (NameRefused(back.Error))
+        back = PutBackUnder(Rules, FromFd, From, FolderFd, PlainName(base), true);
     return back;
 }

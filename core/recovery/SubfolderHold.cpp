@@ -1,7 +1,6 @@
 #include "core/recovery/SubfolderHold.h"
 
 #include "core/recovery/AsideNames.h"
-#include "core/recovery/PutBack.h"
 #include "platform/FolderCalls.h"
 #include "platform/FolderEntries.h"
 
@@ -31,10 +30,9 @@ std::string TokenIn(int SubfolderFd) {
     return {};
 }
 
-SubfolderTake TakeSubfolder(StorageRules& Rules, int SubfolderFd) {
-    const std::string token = TokenIn(SubfolderFd);
+SubfolderTake TakeSubfolder(int SubfolderFd, const std::string& Seen) {
     SubfolderTake take;
-    if (token.empty()) {
+    if (Seen.empty()) {
         // Left by an earlier version, or by a pass stopped before it moved anything: the first to
         // make the token holds it.
         const SystemError made = MakeEmptyFile(SubfolderFd, TokenName(), take.Held);
@@ -45,9 +43,11 @@ SubfolderTake TakeSubfolder(StorageRules& Rules, int SubfolderFd) {
         take.Error = made.Errno == EEXIST ? SystemError{} : made;
         return take;
     }
+    // A plain rename onto a name nobody else has: the token holds nothing, so a rename that
+    // drops it loses nothing, and it is under one name at every moment, which another recovery
+    // could not mistake for a token (as it could an empty file made to hold the name).
     take.Token = TakenTokenName();
-    const SystemError renamed =
-        RenameOntoFreeName(Rules, SubfolderFd, token, SubfolderFd, take.Token);
+    const SystemError renamed = RenameEntry(SubfolderFd, Seen, SubfolderFd, take.Token);
     struct stat held {};
     if (!renamed.Failed() && !StatEntry(SubfolderFd, take.Token, held).Failed()) {
         take.Is = SubfolderTake::Outcome::Won;

@@ -44,7 +44,8 @@ struct SubfolderTake {
     SystemError Error{};
 };
 
-// Takes the subfolder open as SubfolderFd from whoever left it.
-SubfolderTake TakeSubfolder(StorageRules& Rules, int SubfolderFd);
+// Takes the subfolder open as SubfolderFd from whoever left it, by renaming Seen, its token as it
+// was when its holder was judged gone; a subfolder that had none, by making one.
+SubfolderTake TakeSubfolder(int SubfolderFd, const std::string& Seen);
 // The name of the token in the subfolder open as SubfolderFd; empty when there is none.
 std::string TokenIn(int SubfolderFd);

@@ -5,6 +5,7 @@
 #include "core/removal/RemovalFolder.h"
 #include "platform/FileErrors.h"
 #include "platform/FileIdentity.h"
+#include "platform/FolderCalls.h"
 #include "platform/ReadOnlyFile.h"
 #include "platform/StorageRules.h"
 #include "platform/WriteProtection.h"
@@ -111,6 +112,10 @@ std::optional<RemovalOutcome> RemovalAttempt::SetAside() {
     // what a name leads to after: the copy goes closed, and both files are opened again by name
     // once it is aside. A link set aside is judged by its own identity, and takes no content.
     m_byName = !m_rules.DescriptorsFollowMoves && !S_ISLNK(m_entry.st_mode);
+    // Where a rename the storage refuses may drop its source, the move must not take the last of
+    // the content: the kept file is still the version compared, right before.
+    if (!m_rules.RefusedRenameKeepsSource && !KeptStillAsCompared())
+        return kChanged;
     if (m_byName || !m_rules.OpenFilesRename)
         m_copy.reset();
     RemovalFolder::SetAsideResult moved = m_folder.SetAside(m_name, m_entry);
@@ -278,6 +283,20 @@ RemovalOutcome RemovalAttempt::PutBack(RemovalOutcome Why) {
     if (back.Name != m_name)
         return Why.With(UnderAnotherName{back.Name});
     return Why;
+}
+
+bool RemovalAttempt::KeptStillAsCompared() {
+    struct statx now {};
+    const struct stat& then = m_keptCompared;
+    return !StatFromStorage(m_folder.Fd(), m_keptName,
+                            STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME, now)
+                .Failed() &&
+           FileIdentity::Of(now) == FileIdentity::Of(then) &&
+           static_cast<off_t>(now.stx_size) == then.st_size &&
+           now.stx_mtime.tv_sec == then.st_mtim.tv_sec &&
+           now.stx_mtime.tv_nsec == then.st_mtim.tv_nsec &&
+           now.stx_ctime.tv_sec == then.st_ctim.tv_sec &&
+           now.stx_ctime.tv_nsec == then.st_ctim.tv_nsec;
 }
 
 bool RemovalAttempt::OnFolderStorage(const ReadOnlyFile& File) const {

@@ -49,6 +49,8 @@ private:
     std::optional<RemovalOutcome> BytesStillAgree();
     std::optional<RemovalOutcome> KeptFileStillTheOneCompared();
     std::optional<RemovalOutcome> LastLook();
+    // The kept file's name leads to the version first compared, as the storage has it now.
+    bool KeptStillAsCompared();
     // The file lies on the folder's own storage, not on another reached through a link.
     bool OnFolderStorage(const ReadOnlyFile& File) const;
 

@@ -1,0 +1,131 @@
+#include "core/recovery/CopyBack.h"
+
+#include "platform/FileIdentity.h"
+#include "platform/FolderCalls.h"
+#include "platform/UniqueFd.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace {
+
+constexpr size_t kChunk = 1 << 20;
+
+// Reads up to Count bytes at Offset, as many as there are: fewer only at the end of the data.
+ssize_t ReadAt(int Fd, char* Buffer, size_t Count, off_t Offset) {
+    size_t got = 0;
+    while (got < Count) {
+        const ssize_t read = pread(Fd, Buffer + got, Count - got, Offset + static_cast<off_t>(got));
+        if (read < 0 && errno == EINTR)
+            continue;
+        if (read < 0)
+            return -1;
+        if (read == 0)
+            break;
+        got += static_cast<size_t>(read);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+SystemError WriteAll(int Fd, const char* Bytes, size_t Count, off_t Offset) {
+    for (size_t put = 0; put < Count;) {
+        const ssize_t written =
+            pwrite(Fd, Bytes + put, Count - put, Offset + static_cast<off_t>(put));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return written < 0 ? SystemError::Last() : SystemError{EIO};
+        put += static_cast<size_t>(written);
+    }
+    return {};
+}
+
+SystemError CopyBytes(int From, int To, char* Buffer) {
+    for (off_t offset = 0;;) {
+        const ssize_t got = ReadAt(From, Buffer, kChunk, offset);
+        if (got < 0)
+            return SystemError::Last();
+        if (got == 0)
+            return {};
+        const SystemError error = WriteAll(To, Buffer, static_cast<size_t>(got), offset);
+        if (error.Failed())
+            return error;
+        offset += got;
+    }
+}
+
+// Both hold the same bytes, the copy read from the storage rather than from this kernel's cache.
+SystemError SameBytes(int From, int Copy, char* Buffers) {
+    posix_fadvise(Copy, 0, 0, POSIX_FADV_DONTNEED);
+    for (off_t offset = 0;;) {
+        const ssize_t original = ReadAt(From, Buffers, kChunk, offset);
+        const ssize_t copied = ReadAt(Copy, Buffers + kChunk, kChunk, offset);
+        if (original < 0 || copied < 0)
+            return SystemError::Last();
+        if (original != copied ||
+            std::memcmp(Buffers, Buffers + kChunk, static_cast<size_t>(original)) != 0)
+            return {EIO};
+        if (original == 0)
+            return {};
+        offset += original;
+    }
+}
+
+// The bytes and modification time of From written to To, and back on the storage: some FUSE
+// servers (fusefat) keep what is written until the file is closed.
+SystemError Written(int From, const struct stat& Status, UniqueFd To, char* Buffer) {
+    SystemError error = CopyBytes(From, To.Get(), Buffer);
+    const timespec times[2] = {Status.st_atim, Status.st_mtim};
+    if (!error.Failed() && futimens(To.Get(), times) != 0)
+        error = SystemError::Last();
+    if (!error.Failed() && fsync(To.Get()) != 0)
+        error = SystemError::Last();
+    if (close(To.Release()) != 0 && !error.Failed())
+        error = SystemError::Last();
+    return error;
+}
+
+// The copy made under To, as Made, holds From's bytes, as its storage has them.
+SystemError CopiedAsIs(int From, int ToFd, const std::string& To, const FileIdentity& Made,
+                       char* Buffers) {
+    const UniqueFd copy(openat(ToFd, To.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (!copy.IsOpen() || fstat(copy.Get(), &status) != 0)
+        return SystemError::Last();
+    if (FileIdentity::Of(status) != Made)
+        return {EEXIST};
+    return SameBytes(From, copy.Get(), Buffers);
+}
+
+} // namespace
+
+SystemError CopyOntoFreeName(int FromFd, const std::string& From, int ToFd, const std::string& To) {
+    const UniqueFd source(openat(FromFd, From.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (!source.IsOpen() || fstat(source.Get(), &status) != 0)
+        return SystemError::Last();
+    UniqueFd copy(openat(ToFd, To.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         status.st_mode & 07777));
+    struct stat made {};
+    if (!copy.IsOpen() || fstat(copy.Get(), &made) != 0)
+        return SystemError::Last();
+    const std::unique_ptr<char[]> buffers(new char[2 * kChunk]);
+    SystemError error = Written(source.Get(), status, std::move(copy), buffers.get());
+    if (!error.Failed())
+        error = CopiedAsIs(source.Get(), ToFd, To, FileIdentity::Of(made), buffers.get());
+    if (error.Failed()) {
+        // What was made under To goes again, if it is still what was made.
+        struct stat now {};
+        if (!StatEntry(ToFd, To, now).Failed() && FileIdentity::Of(now) == FileIdentity::Of(made))
+            UnlinkEntry(ToFd, To);
+        return error;
+    }
+    UnlinkEntry(FromFd, From);
+    return {};
+}
