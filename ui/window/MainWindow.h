@@ -6,6 +6,7 @@
 #include "ui/window/LogWriter.h"
 #include "ui/window/PassInbox.h"
 #include "ui/window/PassThread.h"
+#include "ui/window/RemovalStop.h"
 #include "ui/window/TaskbarProgress.h"
 
 #include <QPointer>
@@ -116,9 +117,10 @@ private:
     Pass m_pass = Pass::None;
     // The button that had the focus when its pass began: disabled, it handed the focus on.
     QPointer<QWidget> m_focusToReturn;
-    bool m_closeRequested = false;
-    // Closed during a scan: what the scan still reports is dropped.
-    bool m_closedDuringScan = false;
+    // Closed during a pass: what the pass still reports is dropped, and no box opens.
+    bool m_closedDuringPass = false;
+    // The removal running, asked to stop when the window closes.
+    std::shared_ptr<RemovalStop> m_removalStop;
     std::optional<BusyCursor> m_busyCursor;
     std::optional<TaskbarProgressScope> m_progressShown;
 

@@ -83,7 +83,7 @@ void MainWindow::ScanFolder() {
 }
 
 void MainWindow::OnScanEvent(ScanEvent& Event) {
-    if (m_closedDuringScan) {
+    if (m_closedDuringPass) {
         if (Event.What == ScanEvent::Kind::Finished)
             EndPass();
         return;
