@@ -23,6 +23,7 @@
 class FolderLister;
 class QFrame;
 class QLabel;
+class PanelLayout;
 class QPushButton;
 class RemovalFolder;
 class RemovalLog;
@@ -80,11 +81,15 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
 
 private:
     enum class Pass { None, Scan, Removal };
 
     void CreateControls();
+    // The smallest size that shows the panel whole and a few lines of the log, within the work
+    // area of the window's screen.
+    void FitMinimumToScreen();
     // Buttons, cursor and task bar while a pass runs; the second click is refused.
     void BeginPass(Pass Which);
     // Hands the log its last lines and gives the cursor and the task bar back, before any box.
@@ -102,6 +107,8 @@ private:
 
     WindowServices m_services;
     QFrame* m_panel = nullptr;
+    PanelLayout* m_panelLayout = nullptr;
+    bool m_followsScreens = false;
     QLabel* m_description = nullptr;
     QPushButton* m_scanButton = nullptr;
     TextPane* m_logPane = nullptr;

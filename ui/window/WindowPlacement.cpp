@@ -1,5 +1,6 @@
 #include "ui/window/WindowPlacement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -20,4 +21,69 @@ void CentreOnWorkArea(QWidget& Window, const QWidget* Near) {
     if (screen == nullptr)
         return;
     Window.move(CentredTopLeft(screen->availableGeometry(), Window.frameGeometry().size()));
+}
+
+namespace {
+
+const QScreen* ScreenOf(const QWidget& Window) {
+    return Window.screen() ? Window.screen() : QGuiApplication::primaryScreen();
+}
+
+QMargins FrameOf(const QWidget& Window) {
+    const QRect frame = Window.frameGeometry();
+    const QRect inside = Window.geometry();
+    return {inside.left() - frame.left(), inside.top() - frame.top(),
+            frame.right() - inside.right(), frame.bottom() - inside.bottom()};
+}
+
+} // namespace
+
+QSize BoundedByWorkArea(const QSize& Size, const QRect& WorkArea, const QMargins& Frame) {
+    return Size.boundedTo(WorkArea.size().shrunkBy(Frame)).expandedTo(QSize(1, 1));
+}
+
+QSize MinimumWithinWorkArea(const QWidget& Window, const QSize& Wanted) {
+    const QScreen* screen = ScreenOf(Window);
+    return screen ? BoundedByWorkArea(Wanted, screen->availableGeometry(), FrameOf(Window))
+                  : Wanted;
+}
+
+namespace {
+
+void FitNow(QWidget& Window) {
+    const QScreen* screen = ScreenOf(Window);
+    if (screen == nullptr)
+        return;
+    const QSize fitting =
+        BoundedByWorkArea(Window.size(), screen->availableGeometry(), FrameOf(Window));
+    if (fitting != Window.size())
+        Window.resize(fitting);
+}
+
+// Fits the window it watches once its frame is known, then goes.
+class FitWhenFramed final : public QObject {
+public:
+    explicit FitWhenFramed(QWidget& Window) : QObject(&Window), m_window(Window) {
+        Window.installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* Watched, QEvent* Event) override {
+        const bool placed = Event->type() == QEvent::Show || Event->type() == QEvent::Move;
+        if (Watched == &m_window && placed && m_window.frameGeometry() != m_window.geometry()) {
+            m_window.removeEventFilter(this);
+            FitNow(m_window);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+};
+
+} // namespace
+
+void FitInWorkArea(QWidget& Window) {
+    FitNow(Window);
+    new FitWhenFramed(Window);
 }
