@@ -1,7 +1,12 @@
 #include "ui/window/PickerDetails.h"
 
+#include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLocale>
+#include <QTreeView>
+
+#include <algorithm>
 
 namespace {
 // QFileSystemModel's columns.
@@ -20,4 +25,14 @@ QVariant PickerDetails::data(const QModelIndex& Index, int Role) const {
         return locale.toString(files->lastModified(file), QLocale::ShortFormat);
     // A folder's size is left blank, as Qt leaves it.
     return files->isDir(file) ? QString() : locale.formattedDataSize(files->size(file));
+}
+
+void WidenColumnsForTheirHeaders(QFileDialog& Picker) {
+    const auto* details = Picker.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (details == nullptr)
+        return;
+    QHeaderView* header = details->header();
+    for (int column = 0; column < header->count(); ++column)
+        header->resizeSection(
+            column, std::max(header->sectionSize(column), header->sectionSizeHint(column)));
 }

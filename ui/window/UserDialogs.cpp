@@ -38,6 +38,7 @@ std::optional<std::string> QtDialogs::PickFolder(QWidget* Owner) {
     picker.setProxyModel(new PickerDetails(&picker));
     picker.setFileMode(QFileDialog::Directory);
     picker.setDirectory(PickerStartFolder());
+    WidenColumnsForTheirHeaders(picker);
     if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty())
         return std::nullopt;
     const QString chosen = picker.selectedFiles().constFirst();
