@@ -135,6 +135,16 @@ TEST(RealDialogs, PickerStartsAtQtsLastFolderOrAtHomeWhenThatIsGone) {
     }
 }
 
+TEST(RealDialogs, PickerStartsAtAFolderRememberedAsIfPicked) {
+    TempFolder folder;
+    const std::string dropped = folder / "Été #1 ?%20 100%";
+    ASSERT_EQ(mkdir(dropped.c_str(), 0755), 0);
+    RecordQtDialogLastFolder(QString());
+    QtDialogs dialogs;
+    dialogs.RememberFolder(dropped);
+    EXPECT_EQ(OpenAndCancelPicker(dialogs).folder, QString::fromStdString(dropped));
+}
+
 TEST(RealDialogs, NextPickerStartsAtTheFolderChosenEvenWhenNamedFromItsParent) {
     TempFolder folder;
     const std::string chosen = folder / "Été 2025";

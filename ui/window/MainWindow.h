@@ -82,6 +82,10 @@ signals:
 protected:
     void closeEvent(QCloseEvent* Event) override;
     void showEvent(QShowEvent* Event) override;
+    // A folder dropped on the window is scanned as if the picker had given it.
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
 
 private:
     enum class Pass { None, Scan, Removal };
@@ -102,6 +106,11 @@ private:
     // the user instead.
     void AskForAttentionWhenInactive();
 
+    // The folder a drag carries, when a scan of it may start now; the drag is refused otherwise.
+    std::optional<std::string> FolderToScan(QDropEvent& Event) const;
+    void ScanDroppedFolder(const std::string& Folder);
+    // Scans the folder chosen last; the pass has begun.
+    void ScanChosenFolder();
     void OnScanEvent(ScanEvent& Event);
     void OnRemovalEvent(RemovalEvent& Event);
 

@@ -68,6 +68,7 @@ void MainWindow::CreateControls() {
     layout->addWidget(m_panel);
     layout->addWidget(m_logPane, 1);
 
+    setAcceptDrops(true);
     setTabOrder(m_scanButton, m_removeButton);
     setTabOrder(m_removeButton, m_logPane);
     FitMinimumToScreen();
