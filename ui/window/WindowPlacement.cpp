@@ -7,6 +7,14 @@
 
 #include <algorithm>
 
+namespace {
+
+bool OnWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
+
 QPoint CentredTopLeft(const QRect& WorkArea, const QSize& WindowSize) {
     const int left = WorkArea.left() + (WorkArea.width() - WindowSize.width()) / 2;
     const int top = WorkArea.top() + (WorkArea.height() - WindowSize.height()) / 2;
@@ -14,7 +22,7 @@ QPoint CentredTopLeft(const QRect& WorkArea, const QSize& WindowSize) {
 }
 
 void CentreOnWorkArea(QWidget& Window, const QWidget* Near) {
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (OnWayland())
         return;
     const QWidget& holder = Near ? *Near : Window;
     const QScreen* screen = holder.screen() ? holder.screen() : QGuiApplication::primaryScreen();
@@ -52,12 +60,17 @@ namespace {
 
 void FitNow(QWidget& Window) {
     const QScreen* screen = ScreenOf(Window);
-    if (screen == nullptr)
+    if (screen == nullptr || Window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
         return;
     const QSize fitting =
         BoundedByWorkArea(Window.size(), screen->availableGeometry(), FrameOf(Window));
-    if (fitting != Window.size())
-        Window.resize(fitting);
+    if (fitting == Window.size())
+        return;
+    Window.resize(fitting);
+    // Wayland tells a program neither where its panels are (the work area is the whole screen)
+    // nor lets it place its window: the compositor, which knows them, is asked to fit it.
+    if (OnWayland())
+        Window.setWindowState(Window.windowState() | Qt::WindowMaximized);
 }
 
 // Fits the window it watches once its frame is known, then goes.
@@ -67,9 +80,10 @@ public:
         Window.installEventFilter(this);
     }
 
-    bool eventFilter(QObject* Watched, QEvent* Event) override {
-        const bool placed = Event->type() == QEvent::Show || Event->type() == QEvent::Move;
-        if (Watched == &m_window && placed && m_window.frameGeometry() != m_window.geometry()) {
+    // Whatever the event: X11 tells the frame with a move, Wayland with none.
+    bool eventFilter(QObject* Watched, QEvent*) override {
+        if (Watched == &m_window && m_window.isVisible() &&
+            m_window.frameGeometry() != m_window.geometry()) {
             m_window.removeEventFilter(this);
             FitNow(m_window);
             deleteLater();
