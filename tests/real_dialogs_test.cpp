@@ -67,6 +67,8 @@ TEST(RealDialogs, PickerColumnsAreWideEnoughForTheirFrenchHeaders) {
         ASSERT_NE(details, nullptr);
         const QHeaderView* header = details->header();
         const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin);
+        // Every header shows without scrolling.
+        EXPECT_LE(header->length(), details->viewport()->width());
         for (int column = 0; column < header->count(); ++column) {
             const QString text = details->model()->headerData(column, Qt::Horizontal).toString();
             headers << text;

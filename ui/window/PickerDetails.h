@@ -14,5 +14,5 @@ public:
 
 // Widens the columns of the picker's detail view that are too narrow for their headers: Qt sizes
 // them for its English ones, and cuts « Dernière modification ». Wider ones, as the user left them
-// in an earlier picker, stay.
+// in an earlier picker, stay; the name column takes what the others leave of the view.
 void WidenColumnsForTheirHeaders(QFileDialog& Picker);

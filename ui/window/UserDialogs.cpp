@@ -48,6 +48,7 @@ std::optional<std::string> QtDialogs::PickFolder(QWidget* Owner) {
     picker.setFileMode(QFileDialog::Directory);
     picker.setDirectory(PickerStartFolder());
     WidenColumnsForTheirHeaders(picker);
+    FitInWorkArea(picker);
     if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty())
         return std::nullopt;
     const QString chosen = picker.selectedFiles().constFirst();

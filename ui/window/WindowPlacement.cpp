@@ -80,7 +80,7 @@ public:
         Window.installEventFilter(this);
     }
 
-    // Whatever the event: X11 tells the frame with a move, Wayland with none.
+    // Whatever event comes with the frame: on X11, a move once the window manager framed it.
     bool eventFilter(QObject* Watched, QEvent*) override {
         if (Watched == &m_window && m_window.isVisible() &&
             m_window.frameGeometry() != m_window.geometry()) {
@@ -98,6 +98,9 @@ private:
 } // namespace
 
 void FitInWorkArea(QWidget& Window) {
+    // The size it would be shown at.
+    if (!Window.testAttribute(Qt::WA_Resized))
+        Window.adjustSize();
     FitNow(Window);
     new FitWhenFramed(Window);
 }
