@@ -55,7 +55,7 @@ void MainWindow::ScanFolder() {
 }
 
 std::optional<std::string> MainWindow::FolderToScan(QDropEvent& Event) const {
-    const std::optional<std::string> folder = DroppedFolder(*Event.mimeData());
+    std::optional<std::string> folder = DroppedFolder(*Event.mimeData());
     // Taken as a copy, never as a move: the source would delete what it moved.
     const Qt::DropAction taken =
         Event.possibleActions() & Qt::CopyAction ? Qt::CopyAction : Qt::LinkAction;
