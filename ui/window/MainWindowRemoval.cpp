@@ -58,6 +58,7 @@ void MainWindow::RemoveDuplicates() {
     if (PassRunning())
         return;
     BeginPass(Pass::Removal);
+    m_removalStop = std::make_shared<RemovalStop>();
     if (m_chosenFolder.empty()) {
         m_services.Dialogs->ShowInformation(this, NoFolderChosenText());
         EndPass();
@@ -67,7 +68,6 @@ void MainWindow::RemoveDuplicates() {
     m_progressShown.emplace(*m_services.Progress);
     m_logRefresh.start();
     m_removalLog.reset();
-    m_removalStop = std::make_shared<RemovalStop>();
 
     PassInbox<RemovalEvent>& inbox = *m_removalEvents;
     m_passThread.Start([&inbox, scan = m_lastScan, openFolder = m_services.OpenRemovalFolder,
