@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     const QtInFrench french;
 
     MainWindow window;
+    FitInWorkArea(window);
     CentreOnWorkArea(window);
     window.show();
     return RunUntilClosed(window);

@@ -13,6 +13,9 @@ TEST_PACKAGES+=(man-db groff-base)
 # The desktop tests: the real window driven by keyboard and mouse under Xvfb, and its
 # accessibility tree read as screen readers read it (at-spi, through Debian's python3).
 TEST_PACKAGES+=(xdotool at-spi2-core python3-gi gir1.2-atspi-2.0)
+# The real window on Wayland (Qt's Wayland plugin, weston on its headless backend) and on small
+# screens at scale 2 (xrdb sets Xft.dpi); ImageMagick's import takes the X screenshots.
+TEST_PACKAGES+=(qt6-wayland weston x11-xserver-utils imagemagick)
 # Qt's texts in French: the word lists that tell an English word from a French one; and a window
 # manager, which holds the real window to its minimum size as a desktop does.
 TEST_PACKAGES+=(wamerican wfrench openbox)

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -217,6 +219,77 @@ TEST_F(Layout, ShrunkAsFarAsItGoesTheWindowKeepsBothButtonsAndAFewLinesOfTheLog)
     }
     // It shrinks all the same: the panel and a few lines are much less than the usual height.
     EXPECT_LT(form.height(), 658 / 2);
+}
+
+// Narrower than the form, the description and the buttons each stay whole, their texts wrapped
+// within them, and apart; at the form's width and wider, the form's places.
+TEST_F(Layout, NarrowerEveryControlStaysWholeAndApartAndWiderTheFormsPlacesStay) {
+    QWidget& panel = Control("Panel1");
+    auto& description = static_cast<QLabel&>(Control("Label1"));
+    for (const int width : {1400, 987, 986, 900, 800, 640, 480}) {
+        form.resize(width, 600);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(form.width(), width);
+        const std::string at = std::to_string(width) + " wide";
+        EXPECT_EQ(panel.width(), width) << at;
+        for (QWidget* control :
+             {static_cast<QWidget*>(&description), static_cast<QWidget*>(form.ScanButton()),
+              static_cast<QWidget*>(form.RemoveButton())})
+            EXPECT_TRUE(panel.rect().contains(control->geometry()))
+                << control->objectName().toStdString() << " at " << at;
+        EXPECT_FALSE(description.geometry().intersects(form.ScanButton()->geometry())) << at;
+        EXPECT_FALSE(description.geometry().intersects(form.RemoveButton()->geometry())) << at;
+        EXPECT_FALSE(form.ScanButton()->geometry().intersects(form.RemoveButton()->geometry()));
+        for (QPushButton* button : {form.ScanButton(), form.RemoveButton()})
+            EXPECT_LE(button->heightForWidth(button->width()), button->height())
+                << button->text().toStdString() << " at " << at;
+        const QRect text = description.fontMetrics().boundingRect(
+            QRect(0, 0, description.width(), 1000), Qt::TextWordWrap, description.text());
+        EXPECT_LE(text.width(), description.width()) << at;
+        EXPECT_LE(text.height(), description.height()) << at;
+        EXPECT_EQ(form.LogPane()->geometry().top(), panel.height()) << at;
+        if (width >= 987) {
+            EXPECT_EQ(panel.height(), 129) << at;
+            EXPECT_EQ(description.pos(), QPoint(48, 58)) << at;
+            EXPECT_EQ(form.ScanButton()->geometry(), QRect(568, 15, 401, 38)) << at;
+            EXPECT_EQ(form.RemoveButton()->geometry(), QRect(568, 72, 401, 33)) << at;
+        } else {
+            EXPECT_EQ(form.ScanButton()->geometry().right(), width - 1 - 18) << at;
+        }
+    }
+}
+
+// Qt's offscreen screen is 800 pixels wide, 400 logical at scale 2; its windows have frames.
+TEST_F(Layout, OnASmallScreenTheWindowFitsItsWorkAreaWithBothButtonsWhole) {
+    const QRect workArea = form.screen()->availableGeometry();
+    EXPECT_EQ(form.minimumWidth(), std::min(480, workArea.width()));
+    EXPECT_LE(form.minimumHeight(), workArea.height());
+    FitInWorkArea(form);
+    QCoreApplication::processEvents();
+    const QSize frame = form.frameGeometry().size();
+    EXPECT_EQ(frame, (QSize(987, 658) + frame - form.size()).boundedTo(workArea.size()));
+    for (QPushButton* button : {form.ScanButton(), form.RemoveButton()}) {
+        const QRect inWindow(button->mapTo(&form, QPoint(0, 0)), button->size());
+        EXPECT_TRUE(form.rect().contains(inWindow)) << button->text().toStdString();
+        EXPECT_LE(button->heightForWidth(button->width()), button->height());
+    }
+}
+
+TEST(WindowPlacement, ASizeIsBoundedSoThatWithItsFrameItFitsTheWorkArea) {
+    struct Case {
+        QRect workArea;
+        QMargins frame;
+        QSize size;
+        QSize expected;
+    } cases[] = {
+        {{0, 0, 1920, 1040}, {1, 20, 1, 1}, {987, 658}, {987, 658}},
+        {{0, 0, 800, 450}, {1, 32, 1, 1}, {987, 658}, {798, 417}},
+        {{0, 27, 960, 513}, {}, {987, 658}, {960, 513}},
+        {{0, 0, 1280, 800}, {}, {1974, 1316}, {1280, 800}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BoundedByWorkArea(c.size, c.workArea, c.frame), c.expected)
+            << c.workArea.width() << " x " << c.workArea.height();
 }
 
 TEST(WindowPlacement, CentresInTheWorkAreaAndNeverBeyondItsTopLeft) {

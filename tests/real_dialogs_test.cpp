@@ -1,17 +1,20 @@
 // The real picker and boxes, answered from a timer as a user would.
 #include "tests/support/FormHarness.h"
 #include "tests/support/TempFolder.h"
+#include "ui/window/QtInFrench.h"
 #include "ui/window/UserDialogs.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -53,6 +56,31 @@ TEST(RealDialogs, PickerReturnsTheConfirmedFolderInFileSystemBytes) {
 
     AnswerNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     EXPECT_EQ(dialogs.PickFolder(nullptr), std::nullopt);
+}
+
+TEST(RealDialogs, PickerColumnsAreWideEnoughForTheirFrenchHeaders) {
+    const QtInFrench french;
+    QtDialogs dialogs;
+    QStringList headers;
+    AnswerNextModal([&](QWidget* modal) {
+        const auto* details = modal->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(details, nullptr);
+        const QHeaderView* header = details->header();
+        const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin);
+        // Every header shows without scrolling.
+        EXPECT_LE(header->length(), details->viewport()->width());
+        for (int column = 0; column < header->count(); ++column) {
+            const QString text = details->model()->headerData(column, Qt::Horizontal).toString();
+            headers << text;
+            EXPECT_GE(header->sectionSize(column),
+                      header->fontMetrics().horizontalAdvance(text) + 2 * margin)
+                << text.toStdString();
+        }
+        qobject_cast<QDialog*>(modal)->reject();
+    });
+    EXPECT_EQ(dialogs.PickFolder(nullptr), std::nullopt);
+    EXPECT_TRUE(headers.contains(QStringLiteral("Dernière modification")))
+        << headers.join(',').toStdString();
 }
 
 // What Qt's own file dialog recorded as its last folder, in its file under the (temporary)
@@ -107,6 +135,16 @@ TEST(RealDialogs, PickerStartsAtQtsLastFolderOrAtHomeWhenThatIsGone) {
         RecordQtDialogLastFolder(c.recorded);
         EXPECT_EQ(OpenAndCancelPicker(dialogs).folder, c.start) << c.recorded.toStdString();
     }
+}
+
+TEST(RealDialogs, PickerStartsAtAFolderRememberedAsIfPicked) {
+    TempFolder folder;
+    const std::string dropped = folder / "Été #1 ?%20 100%";
+    ASSERT_EQ(mkdir(dropped.c_str(), 0755), 0);
+    RecordQtDialogLastFolder(QString());
+    QtDialogs dialogs;
+    dialogs.RememberFolder(dropped);
+    EXPECT_EQ(OpenAndCancelPicker(dialogs).folder, QString::fromStdString(dropped));
 }
 
 TEST(RealDialogs, NextPickerStartsAtTheFolderChosenEvenWhenNamedFromItsParent) {

@@ -34,6 +34,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -548,6 +549,31 @@ TEST(RemovalPassOrder, ACopyKeptUnderAnotherNameLeavesItsNameToWhatComesNext) {
     EXPECT_EQ(record.outcomes.size(), 1u);
     EXPECT_EQ(VisibleFilesIn(folder.Path()),
               (Files{{"A", "new"}, {"B", "new"}, {"B (conservé 1)", "same"}}));
+}
+
+// A stop asked from another thread while a copy is set aside: that attempt ends whole, no other
+// is made, and the subfolder goes with the folder object.
+TEST(RemovalPassOrder, AStopAskedDuringAnAttemptEndsThePassWhenThatAttemptHasEnded) {
+    TempFolder folder;
+    for (const char* name : {"A", "B", "C"})
+        folder.Write(name, "same");
+    folder.Write("D", "other");
+    folder.Write("E", "other");
+    const ScanResult scan = Scan(folder.Path());
+    {
+        HookedFolder hooked(folder.Path(), LeaseRequest::Skip);
+        RemovalPass pass(scan, hooked);
+        hooked.AfterCopyMoved = [&] { std::thread([&] { pass.RequestStop(); }).join(); };
+        PassRecord record;
+        record.scan = &scan;
+        pass.Run(record);
+        ASSERT_EQ(record.outcomes.size(), 1u);
+        EXPECT_EQ(record.outcomes[0].first, "B");
+        EXPECT_EQ(record.outcomes[0].second.Result, RemovalResult::Removed);
+    }
+    EXPECT_EQ(VisibleFilesIn(folder.Path()),
+              (Files{{"A", "same"}, {"C", "same"}, {"D", "other"}, {"E", "other"}}));
+    EXPECT_EQ(HiddenNamesIn(folder.Path()), std::vector<std::string>{});
 }
 
 TEST(RemovalLinks, ACopyThatALinkOfTheFolderLeadsToStaysWhileTheLinkIsThere) {

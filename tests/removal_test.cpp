@@ -20,16 +20,23 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 namespace {
 
@@ -306,6 +313,123 @@ TEST_F(Removal, TheWindowHandlesItsEventsWhileAnAttemptRuns) {
     harness.Remove();
     EXPECT_TRUE(sawTimer);
     EXPECT_EQ(EntriesOf(folder.Path()), std::vector<std::string>{"A"});
+}
+
+// Closed during a removal, the window goes at once and no box waits for an answer; the pass
+// ends with the attempt in hand: that copy removed, nothing left hidden, nothing else touched.
+TEST(RemovalClosed, TheWindowGoesAtOnceAndThePassEndsWithTheAttemptInHand) {
+    const struct Moment {
+        const char* name;
+        bool whileACopyIsAside;
+        std::vector<std::string> left;
+    } moments[] = {
+        {"while the folder opens", false, {"A", "B", "C"}},
+        {"while B is set aside", true, {"A", "C"}},
+    };
+    for (const Moment& moment : moments) {
+        TempFolder folder;
+        for (const char* name : {"A", "B", "C"})
+            folder.Write(name, "same");
+        FormHarness harness;
+        harness.Window.show();
+        harness.Scan(folder.Path());
+        bool closedAtOnce = false;
+        const auto close = [&] {
+            QMetaObject::invokeMethod(
+                &harness.Window,
+                [&] {
+                    harness.Window.close();
+                    closedAtOnce = !harness.Window.isVisible();
+                },
+                Qt::BlockingQueuedConnection);
+        };
+        harness.OpenRemovalFolder = [&](const std::string& Path) {
+            auto hooked = std::make_unique<HookedFolder>(Path, LeaseRequest::Skip);
+            if (moment.whileACopyIsAside)
+                hooked->AfterCopyMoved = close;
+            else
+                close();
+            return hooked;
+        };
+        harness.Remove();
+        EXPECT_TRUE(closedAtOnce) << moment.name;
+        EXPECT_TRUE(harness.Dialogs.Information.isEmpty()) << moment.name;
+        EXPECT_TRUE(harness.Dialogs.Errors.isEmpty()) << moment.name;
+        EXPECT_FALSE(harness.Launcher.Shown()) << moment.name;
+        EXPECT_EQ(EntriesOf(folder.Path()), moment.left) << moment.name;
+        EXPECT_EQ(HiddenNamesIn(folder.Path()), std::vector<std::string>{}) << moment.name;
+    }
+}
+
+// Writes "closing" on its standard output right before it closes the window.
+pid_t StartCloseDuringRemoval(const std::string& Folder, int& Output) {
+    int pipeEnds[2] = {-1, -1};
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    char* argv[] = {const_cast<char*>(VOSTRANE_CLOSE_DURING_REMOVAL_PROGRAM),
+                    const_cast<char*>(Folder.c_str()), nullptr};
+    pid_t program = -1;
+    if (posix_spawn(&program, argv[0], &actions, nullptr, argv, environ) != 0)
+        program = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    Output = pipeEnds[0];
+    return program;
+}
+
+// The line the program writes, or what it wrote before it ended or a minute passed.
+std::string LineFrom(int Output) {
+    std::string line;
+    pollfd readable{Output, POLLIN, 0};
+    char byte = 0;
+    while (line.find('\n') == std::string::npos && poll(&readable, 1, 60 * 1000) == 1 &&
+           read(Output, &byte, 1) == 1)
+        line += byte;
+    return line;
+}
+
+// The real window removing 20,000 copies from a local folder, closed a thousand attempts in: the
+// process ends within a second, with every content under a visible name and no subfolder left.
+// The bound is the close's own promise (the attempt in hand, then the end), not a measure of
+// speed: the process ends some tens of milliseconds after the close here, so that a loaded
+// machine stays well within it. The copies left show that the pass stopped, not that it ended.
+TEST(RemovalClosed, ALongRemovalEndsWithinASecondOfTheCloseHidingNothing) {
+    constexpr int kCopies = 20000;
+    TempFolder folder;
+    for (int i = 0; i < kCopies; ++i) {
+        const std::string content = "contenu " + std::to_string(i);
+        folder.Write("a" + std::to_string(i), content);
+        folder.Write("b" + std::to_string(i), content);
+    }
+    int output = -1;
+    const pid_t program = StartCloseDuringRemoval(folder.Path(), output);
+    ASSERT_GT(program, 0);
+    const std::string said = LineFrom(output);
+    const auto closed = std::chrono::steady_clock::now();
+    close(output);
+    int status = 0;
+    while (waitpid(program, &status, WNOHANG) == 0 &&
+           std::chrono::steady_clock::now() - closed < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto ended = std::chrono::steady_clock::now() - closed;
+    if (kill(program, 0) == 0) {
+        kill(program, SIGKILL);
+        waitpid(program, nullptr, 0);
+    }
+    ASSERT_EQ(said, "closing\n");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_LE(ended, std::chrono::seconds(1))
+        << std::chrono::duration_cast<std::chrono::milliseconds>(ended).count() << " ms";
+
+    const std::map<std::string, std::string> left = VisibleFilesIn(folder.Path());
+    EXPECT_EQ(VisibleContentsIn(folder.Path()).size(), size_t{kCopies});
+    EXPECT_EQ(HiddenNamesIn(folder.Path()), std::vector<std::string>{});
+    // Stopped midway: copies were removed, and copies are left.
+    EXPECT_GT(left.size(), size_t{kCopies});
+    EXPECT_LT(left.size(), size_t{2 * kCopies});
 }
 
 TEST_F(Removal, WithoutALeaseAChangeAfterTheComparisonIsSeen) {

@@ -269,32 +269,6 @@ TEST(Scan, CloseDuringAReadThatNeverReturnsEndsTheProgramAtOnce) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
-TEST(Scan, CloseDuringARemovalWaitsForItsEnd) {
-    TempFolder folder;
-    SameAB(folder);
-    FormHarness harness;
-    harness.Window.show();
-    harness.Scan(folder.Path());
-    bool stillShown = false;
-    harness.OpenRemovalFolder = [&](const std::string& Path) {
-        // The close comes while the pass works, from the window's own thread.
-        QMetaObject::invokeMethod(
-            &harness.Window,
-            [&] {
-                harness.Window.close();
-                stillShown = harness.Window.isVisible();
-            },
-            Qt::BlockingQueuedConnection);
-        return std::make_unique<RemovalFolder>(Path);
-    };
-    harness.Remove();
-    EXPECT_TRUE(stillShown);
-    EXPECT_EQ(harness.Dialogs.Information, QStringList{QStringLiteral("Terminé !")});
-    EXPECT_FALSE(Exists(folder / "B"));
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(harness.Window.isVisible());
-}
-
 TEST(Scan, WhatAnInterruptedRemovalLeftIsPutBackAndSaidInABoxAfterTheReport) {
     TempFolder folder;
     folder.Write("A", "a\n");

@@ -3,6 +3,7 @@
 #include "core/recovery/LeftoverRecovery.h"
 #include "core/removal/RemovalOrder.h"
 
+#include <atomic>
 #include <vector>
 
 class RemovalFolder;
@@ -20,16 +21,20 @@ public:
 
     const RemovalOrder& Order() const { return m_order; }
     // Runs on the calling thread: first puts back what interrupted removals left in the folder,
-    // then tells Observer of every attempt. Raises AsideFolderTakenError, after telling the
-    // attempt that met it, when another machine took the pass's subfolder, and StorageGoneError
-    // when the folder's storage went away.
+    // then tells Observer of every attempt, until a stop is asked for. Raises
+    // AsideFolderTakenError, after telling the attempt that met it, when another machine took the
+    // pass's subfolder, and StorageGoneError when the folder's storage went away.
     void Run(RemovalObserver& Observer);
     // What Run put back before its attempts.
     const std::vector<RecoveredFile>& Recovered() const { return m_recovered; }
+    // Any thread: Run returns before its next attempt, so the attempt in hand ends whole (the
+    // copy removed or put back) and nothing after it is tried.
+    void RequestStop() { m_stopRequested.store(true, std::memory_order_relaxed); }
 
 private:
     const ScanResult& m_scan;
     RemovalFolder& m_folder;
     RemovalOrder m_order;
     std::vector<RecoveredFile> m_recovered;
+    std::atomic<bool> m_stopRequested{false};
 };

@@ -22,12 +22,14 @@ class ScriptedDialogs : public UserDialogs {
 public:
     std::deque<std::optional<std::string>> FolderAnswers; // empty queue: cancel
     int PickerShown = 0;
+    std::vector<std::string> Remembered;
     QStringList Information;
     QStringList Errors;
     int AttentionAsked = 0;
     std::function<void()> WhileBoxShown;
 
     std::optional<std::string> PickFolder(QWidget*) override;
+    void RememberFolder(const std::string& Folder) override { Remembered.push_back(Folder); }
     void ShowInformation(QWidget*, const QString& Text) override;
     void ShowError(QWidget*, const QString& Text) override;
     void AskForAttention(QWidget*) override { ++AttentionAsked; }

@@ -66,13 +66,12 @@ void MainWindow::SettlePass() {
 void MainWindow::EndPass() {
     m_scanButton->setEnabled(true);
     m_pass = Pass::None;
+    m_closedDuringPass = false;
     // The keyboard finds the button it pressed again, unless the user moved on meanwhile.
     QWidget* focused = focusWidget();
     if (m_focusToReturn && m_focusToReturn->isEnabled() && (!focused || focused == m_logPane))
         m_focusToReturn->setFocus();
     emit PassEnded();
-    if (m_closeRequested)
-        QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void MainWindow::ShowErrorBox(const std::exception_ptr& Error) {
@@ -93,19 +92,14 @@ void MainWindow::AskForAttentionWhenInactive() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* Event) {
-    // A scan only reads, and nothing of it outlives the run: the window goes at once, and the
-    // program ends without waiting for a read that may never return (RunUntilClosed).
-    if (m_pass == Pass::Scan) {
-        m_closedDuringScan = true;
+    // The window goes at once. A scan only reads, and nothing of it outlives the run: the
+    // program ends without waiting for a read that may never return (RunUntilClosed). A removal
+    // stops after the attempt in hand, which ends whole, and the program ends when it has.
+    if (m_pass == Pass::Scan || m_pass == Pass::Removal) {
+        m_closedDuringPass = true;
+        if (m_pass == Pass::Removal)
+            m_removalStop->Request();
         SettlePass();
-        QWidget::closeEvent(Event);
-        return;
-    }
-    // A removal finishes first, with the window still shown; the close is remembered.
-    if (m_pass == Pass::Removal) {
-        m_closeRequested = true;
-        Event->ignore();
-        return;
     }
     QWidget::closeEvent(Event);
 }

@@ -6,6 +6,7 @@
 #include "ui/window/LogWriter.h"
 #include "ui/window/PassInbox.h"
 #include "ui/window/PassThread.h"
+#include "ui/window/RemovalStop.h"
 #include "ui/window/TaskbarProgress.h"
 
 #include <QPointer>
@@ -22,6 +23,7 @@
 class FolderLister;
 class QFrame;
 class QLabel;
+class PanelLayout;
 class QPushButton;
 class RemovalFolder;
 class RemovalLog;
@@ -79,11 +81,19 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    // A folder dropped on the window is scanned as if the picker had given it.
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
 
 private:
     enum class Pass { None, Scan, Removal };
 
     void CreateControls();
+    // The smallest size that shows the panel whole and a few lines of the log, within the work
+    // area of the window's screen.
+    void FitMinimumToScreen();
     // Buttons, cursor and task bar while a pass runs; the second click is refused.
     void BeginPass(Pass Which);
     // Hands the log its last lines and gives the cursor and the task bar back, before any box.
@@ -96,11 +106,18 @@ private:
     // the user instead.
     void AskForAttentionWhenInactive();
 
+    // The folder a drag carries, when a scan of it may start now; the drag is refused otherwise.
+    std::optional<std::string> FolderToScan(QDropEvent& Event) const;
+    void ScanDroppedFolder(const std::string& Folder);
+    // Scans the folder chosen last; the pass has begun.
+    void ScanChosenFolder();
     void OnScanEvent(ScanEvent& Event);
     void OnRemovalEvent(RemovalEvent& Event);
 
     WindowServices m_services;
     QFrame* m_panel = nullptr;
+    PanelLayout* m_panelLayout = nullptr;
+    bool m_followsScreens = false;
     QLabel* m_description = nullptr;
     QPushButton* m_scanButton = nullptr;
     TextPane* m_logPane = nullptr;
@@ -116,9 +133,10 @@ private:
     Pass m_pass = Pass::None;
     // The button that had the focus when its pass began: disabled, it handed the focus on.
     QPointer<QWidget> m_focusToReturn;
-    bool m_closeRequested = false;
-    // Closed during a scan: what the scan still reports is dropped.
-    bool m_closedDuringScan = false;
+    // Closed during a pass: what the pass still reports is dropped, and no box opens.
+    bool m_closedDuringPass = false;
+    // The removal running, asked to stop when the window closes.
+    std::shared_ptr<RemovalStop> m_removalStop;
     std::optional<BusyCursor> m_busyCursor;
     std::optional<TaskbarProgressScope> m_progressShown;
 

@@ -3,16 +3,22 @@
 #include "ui/lines/UserTexts.h"
 #include "ui/textpane/TextPane.h"
 #include "ui/window/MainWindowAccessible.h"
+#include "ui/window/PanelLayout.h"
 #include "ui/window/UserDialogs.h"
+#include "ui/window/WindowPlacement.h"
+#include "ui/window/WrappingButton.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
-constexpr int kButtonsRightMargin = 18;
 constexpr int kLogLinesAtLeast = 4;
+// Narrower, the buttons' captions would wrap onto more lines than reads well.
+constexpr int kNarrowestWidth = 480;
 } // namespace
 
 // The window as laid out at 96 dpi; Qt scales these logical pixels to the screen. The object
@@ -24,28 +30,26 @@ void MainWindow::CreateControls() {
     QFont formFont(QStringLiteral("Tahoma"));
     formFont.setPixelSize(11);
     setFont(formFont);
-    resize(987, 658);
+    resize(PanelLayout::kUsualWidth, 658);
 
     m_panel = new QFrame(this);
     m_panel->setObjectName(QStringLiteral("Panel1"));
     m_panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    m_panel->setFixedHeight(129);
 
     m_description = new QLabel(DescriptionText(), m_panel);
     m_description->setObjectName(QStringLiteral("Label1"));
-    m_description->move(48, 58);
-    m_description->adjustSize(); // grows with its caption, whatever font stands in for Tahoma
 
-    m_scanButton = new QPushButton(ScanButtonText(), m_panel);
-    m_scanButton->setObjectName(QStringLiteral("Button1"));
-    m_scanButton->setGeometry(568, 15, 401, 38);
-
-    m_removeButton = new QPushButton(RemoveButtonText(), m_panel);
-    m_removeButton->setObjectName(QStringLiteral("Button2"));
-    m_removeButton->setGeometry(568, 72, 401, 33);
+    auto* scanButton = new WrappingButton(ScanButtonText(), m_panel);
+    scanButton->setObjectName(QStringLiteral("Button1"));
+    auto* removeButton = new WrappingButton(RemoveButtonText(), m_panel);
+    removeButton->setObjectName(QStringLiteral("Button2"));
     // Enter presses the focused button, as Space does.
-    m_scanButton->setAutoDefault(true);
-    m_removeButton->setAutoDefault(true);
+    scanButton->setAutoDefault(true);
+    removeButton->setAutoDefault(true);
+    m_scanButton = scanButton;
+    m_removeButton = removeButton;
+    // The form's places at the usual width and above; narrower, every control stays whole.
+    m_panelLayout = new PanelLayout(*m_panel, *m_description, *scanButton, *removeButton);
 
     // Never wraps; Tab moves the focus on.
     m_logPane = new TextPane(this);
@@ -56,10 +60,6 @@ void MainWindow::CreateControls() {
     m_logPane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(m_logPane, &TextPane::selectionTooLargeToCopy, this,
             [this] { m_services.Dialogs->ShowInformation(this, SelectionTooLargeText()); });
-
-    // The window shrinks no further than the buttons, with the margin they keep at the usual
-    // width, and a few lines of the log: the layout makes that its minimum size.
-    m_panel->setMinimumWidth(m_removeButton->geometry().right() + 1 + kButtonsRightMargin);
     m_logPane->setMinimumHeight(m_logPane->heightForLines(kLogLinesAtLeast));
 
     auto* layout = new QVBoxLayout(this);
@@ -68,6 +68,24 @@ void MainWindow::CreateControls() {
     layout->addWidget(m_panel);
     layout->addWidget(m_logPane, 1);
 
+    setAcceptDrops(true);
     setTabOrder(m_scanButton, m_removeButton);
     setTabOrder(m_removeButton, m_logPane);
+    FitMinimumToScreen();
+}
+
+void MainWindow::FitMinimumToScreen() {
+    const QSize wanted(kNarrowestWidth,
+                       m_panel->heightForWidth(kNarrowestWidth) + m_logPane->minimumHeight());
+    setMinimumSize(MinimumWithinWorkArea(*this, wanted));
+}
+
+void MainWindow::showEvent(QShowEvent* Event) {
+    QWidget::showEvent(Event);
+    FitMinimumToScreen();
+    // The window may move to a screen of another size or scale.
+    if (QWindow* window = windowHandle(); window && !m_followsScreens) {
+        m_followsScreens = true;
+        connect(window, &QWindow::screenChanged, this, &MainWindow::FitMinimumToScreen);
+    }
 }

@@ -58,6 +58,7 @@ void MainWindow::RemoveDuplicates() {
     if (PassRunning())
         return;
     BeginPass(Pass::Removal);
+    m_removalStop = std::make_shared<RemovalStop>();
     if (m_chosenFolder.empty()) {
         m_services.Dialogs->ShowInformation(this, NoFolderChosenText());
         EndPass();
@@ -69,11 +70,13 @@ void MainWindow::RemoveDuplicates() {
     m_removalLog.reset();
 
     PassInbox<RemovalEvent>& inbox = *m_removalEvents;
-    m_passThread.Start([&inbox, scan = m_lastScan, openFolder = m_services.OpenRemovalFolder] {
+    m_passThread.Start([&inbox, scan = m_lastScan, openFolder = m_services.OpenRemovalFolder,
+                        stop = m_removalStop] {
         RemovalEvent finished{RemovalEvent::Kind::Finished};
         try {
             const std::unique_ptr<RemovalFolder> folder = openFolder(scan->Folder);
             RemovalPass pass(*scan, *folder);
+            const RemovalStop::Attached stoppable(*stop, pass);
             inbox.Post({RemovalEvent::Kind::Started,
                         std::make_shared<RemovalLog>(std::make_shared<ShownNames>(scan))});
             RemovalEventsToWindow events(inbox, *scan);
@@ -87,6 +90,11 @@ void MainWindow::RemoveDuplicates() {
 }
 
 void MainWindow::OnRemovalEvent(RemovalEvent& Event) {
+    if (m_closedDuringPass) {
+        if (Event.What == RemovalEvent::Kind::Finished)
+            EndPass();
+        return;
+    }
     switch (Event.What) {
     case RemovalEvent::Kind::Started:
         m_removeButton->setEnabled(false);

@@ -6,10 +6,13 @@
 #include "ui/lines/ReadingLines.h"
 #include "ui/lines/ShownNames.h"
 #include "ui/lines/UserTexts.h"
+#include "ui/window/DroppedFolder.h"
 #include "ui/window/PassEvents.h"
 #include "ui/window/ScanProgress.h"
 #include "ui/window/UserDialogs.h"
 
+#include <QDropEvent>
+#include <QMimeData>
 #include <QPushButton>
 
 namespace {
@@ -48,6 +51,48 @@ void MainWindow::ScanFolder() {
         EndPass();
         return;
     }
+    ScanChosenFolder();
+}
+
+std::optional<std::string> MainWindow::FolderToScan(QDropEvent& Event) const {
+    std::optional<std::string> folder = DroppedFolder(*Event.mimeData());
+    // Taken as a copy, never as a move: the source would delete what it moved.
+    const Qt::DropAction taken =
+        Event.possibleActions() & Qt::CopyAction ? Qt::CopyAction : Qt::LinkAction;
+    if (!folder || PassRunning() || !(Event.possibleActions() & taken)) {
+        Event.ignore();
+        return std::nullopt;
+    }
+    Event.setDropAction(taken);
+    Event.accept();
+    return folder;
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* Event) {
+    FolderToScan(*Event);
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* Event) {
+    FolderToScan(*Event);
+}
+
+void MainWindow::dropEvent(QDropEvent* Event) {
+    if (const std::optional<std::string> folder = FolderToScan(*Event))
+        // After the drop is answered: the source waits for the answer.
+        QTimer::singleShot(0, this, [this, dropped = *folder] { ScanDroppedFolder(dropped); });
+}
+
+void MainWindow::ScanDroppedFolder(const std::string& Folder) {
+    if (PassRunning())
+        return;
+    BeginPass(Pass::Scan);
+    m_removeButton->setEnabled(false);
+    m_chosenFolder = Folder;
+    m_services.Dialogs->RememberFolder(Folder);
+    ScanChosenFolder();
+}
+
+void MainWindow::ScanChosenFolder() {
     m_lastScan.reset();
     m_busyCursor.emplace();
     m_progressShown.emplace(*m_services.Progress);
@@ -83,7 +128,7 @@ void MainWindow::ScanFolder() {
 }
 
 void MainWindow::OnScanEvent(ScanEvent& Event) {
-    if (m_closedDuringScan) {
+    if (m_closedDuringPass) {
         if (Event.What == ScanEvent::Kind::Finished)
             EndPass();
         return;

@@ -15,13 +15,15 @@
 
 namespace {
 
+constexpr char kLastVisitedKey[] = "FileDialog/lastVisited";
+
 // Qt's own dialog keeps the folder it showed last in its file (QtProject.conf, FileDialog group,
 // written when a dialog closes) but opens at the working directory in Qt 6.4, whatever that file
 // says; saveState() would keep it in a file of ours. The picker opens where that folder is, or at
 // home when it is gone: the program itself keeps nothing.
 QString PickerStartFolder() {
     const QSettings qtDialogs(QSettings::UserScope, QStringLiteral("QtProject"));
-    const QUrl lastVisited(qtDialogs.value(QStringLiteral("FileDialog/lastVisited")).toString());
+    const QUrl lastVisited(qtDialogs.value(kLastVisitedKey).toString());
     const QString folder = lastVisited.isLocalFile() ? lastVisited.toLocalFile() : QString();
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
 }
@@ -32,12 +34,21 @@ void UserDialogs::AskForAttention(QWidget* Owner) {
     QApplication::alert(Owner);
 }
 
+// Recorded where Qt's dialog records the folder it showed last, as it does when it closes.
+void UserDialogs::RememberFolder(const std::string& Folder) {
+    QSettings qtDialogs(QSettings::UserScope, QStringLiteral("QtProject"));
+    qtDialogs.setValue(kLastVisitedKey,
+                       QUrl::fromLocalFile(QFile::decodeName(Folder.c_str())).toString());
+}
+
 std::optional<std::string> QtDialogs::PickFolder(QWidget* Owner) {
     // Directory mode and the start folder; the title stays the dialog's own.
     QFileDialog picker(Owner);
     picker.setProxyModel(new PickerDetails(&picker));
     picker.setFileMode(QFileDialog::Directory);
     picker.setDirectory(PickerStartFolder());
+    WidenColumnsForTheirHeaders(picker);
+    FitInWorkArea(picker);
     if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty())
         return std::nullopt;
     const QString chosen = picker.selectedFiles().constFirst();
