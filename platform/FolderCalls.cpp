@@ -1,5 +1,6 @@
 #include "platform/FolderCalls.h"
 
+#include "platform/RetriedWhileBusy.h"
 #include "platform/UniqueFd.h"
 
 #include <fcntl.h>
@@ -25,7 +26,7 @@ SystemError StatFromStorage(int FolderFd, const std::string& Name, unsigned Mask
 }
 
 SystemError UnlinkEntry(int FolderFd, const std::string& Name) {
-    return Checked(unlinkat(FolderFd, Name.c_str(), 0));
+    return RetriedWhileBusy([&] { return Checked(unlinkat(FolderFd, Name.c_str(), 0)); });
 }
 
 SystemError RemoveEmptyFolder(int FolderFd, const std::string& Name) {

@@ -14,6 +14,7 @@ SystemError StatEntry(int FolderFd, const std::string& Name, struct stat& Status
 // As the storage has it now: a network client would otherwise answer from what it cached.
 SystemError StatFromStorage(int FolderFd, const std::string& Name, unsigned Mask,
                             struct statx& Status);
+// Tried again for a moment while busy: a share may still hold open a file just closed here.
 SystemError UnlinkEntry(int FolderFd, const std::string& Name);
 SystemError RemoveEmptyFolder(int FolderFd, const std::string& Name);
 SystemError MakePrivateFolder(int FolderFd, const std::string& Name);

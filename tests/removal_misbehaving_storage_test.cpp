@@ -75,7 +75,7 @@ TEST(PulledOutCard, ThePassStopsSayingTheStorageWentAwayAndTheNextScanPutsBackWh
     ASSERT_EQ(record.outcomes.size(), 1u) << ::testing::PrintToString(record.outcomes);
     EXPECT_EQ(record.outcomes[0].second.Result, RemovalResult::StorageGone);
     EXPECT_EQ(ContentsOnceRecovered(storage), std::set<std::string>{"same"});
-    EXPECT_EQ(HiddenNamesIn(storage.Path()), std::vector<std::string>{});
+    EXPECT_TRUE(NothingStaysHiddenIn(storage.Path())) << HiddenListing(storage.Path());
 }
 
 class CameraNames : public ::testing::TestWithParam<Kind> {};
@@ -100,7 +100,7 @@ TEST_P(CameraNames, ACopyNamedBeyondAsciiGoes) {
     EXPECT_EQ(record.outcomes[0].second, RemovalOutcome{RemovalResult::Removed});
     EXPECT_EQ(VisibleFilesIn(storage.Path()),
               (std::map<std::string, std::string>{{"kept photo.jpg", "same"}}));
-    EXPECT_EQ(HiddenNamesIn(storage.Path()), std::vector<std::string>{});
+    EXPECT_TRUE(NothingStaysHiddenIn(storage.Path())) << HiddenListing(storage.Path());
 }
 
 // The kept file changes once « Été.jpg » is aside, and another file is saved under its name: it
@@ -127,7 +127,7 @@ TEST_P(CameraNames, ACopyNamedBeyondAsciiThatMustStayComesBackUnderANameTheCardT
     if (GetParam() != Kind::Fat)
         expected.insert("new");
     EXPECT_EQ(ContentsOnceRecovered(storage), expected);
-    EXPECT_EQ(HiddenNamesIn(storage.Path()), std::vector<std::string>{});
+    EXPECT_TRUE(NothingStaysHiddenIn(storage.Path())) << HiddenListing(storage.Path());
 }
 
 // The kept file changes once the copy is aside, and a new file is saved under the copy's name:
@@ -148,12 +148,16 @@ TEST_P(CameraNames, ACopyThatMustGoBackNumberedComesBackWhereAccentsAreRefused) 
                   RemovalResult::ChangedDuringCheck);
     }
     EXPECT_EQ(VisibleContentsIn(storage.Path()), (std::set<std::string>{"changed", "new", "same"}));
-    EXPECT_EQ(HiddenNamesIn(storage.Path()), std::vector<std::string>{});
+    EXPECT_TRUE(NothingStaysHiddenIn(storage.Path())) << HiddenListing(storage.Path());
 }
 
 // A copy with a name of 250 bytes must go back numbered: "… (conservé 1)" is cut to the longest
-// name the folder really takes, 255 bytes, whatever the server claims (smbnetfs says 4096).
+// name the folder really takes, 255 bytes, whatever the server claims (smbnetfs says 4096). (On a
+// full card such a name does not fit a hidden name that carries it: the copy stays, for lack of
+// room, until a shorter one made room for the subfolder.)
 TEST_P(CameraNames, ALongCopyThatMustGoBackNumberedFitsTheFolder) {
+    if (GetParam() == Kind::FullExfat || GetParam() == Kind::FullServer)
+        GTEST_SKIP() << "a full card sets no copy of so long a name aside alone";
     TestStorage storage(GetParam());
     SKIP_UNLESS_READY(storage);
     const std::string copy = std::string(246, 'p') + ".jpg";
@@ -170,7 +174,7 @@ TEST_P(CameraNames, ALongCopyThatMustGoBackNumberedFitsTheFolder) {
         EXPECT_LE(StaysAs(outcome).size(), 255u) << ::testing::PrintToString(outcome);
     }
     EXPECT_EQ(ContentsOnceRecovered(storage), (std::set<std::string>{"changed", "new", "same"}));
-    EXPECT_EQ(HiddenNamesIn(storage.Path()), std::vector<std::string>{});
+    EXPECT_TRUE(NothingStaysHiddenIn(storage.Path())) << HiddenListing(storage.Path());
 }
 
 INSTANTIATE_TEST_SUITE_P(Removal, CameraNames, ::testing::ValuesIn(KindsThatStay()), KindName);

@@ -84,7 +84,7 @@ TEST_P(OnEveryStorage, TheSurplusGoesAndOneOfEachContentStays) {
         EXPECT_EQ(outcome, RemovalOutcome{RemovalResult::Removed}) << name;
     EXPECT_EQ(record.outcomes.size(), 2u);
     EXPECT_EQ(FilesIn(storage.Path()), (Files{{"A", "same"}, {"D", "unique"}}));
-    EXPECT_EQ(HiddenNamesIn(storage.Path()), std::vector<std::string>{});
+    EXPECT_TRUE(NothingStaysHiddenIn(storage.Path())) << HiddenListing(storage.Path());
 }
 
 // After the comparison and before the move, another process saves a folder under the copy's name
@@ -122,7 +122,7 @@ TEST_P(OnEveryStorage, AFolderSavedUnderTheCopysNameJustBeforeTheMoveComesBackWi
             visible.insert(ReadWholeFile(entry->path().string()));
     }
     EXPECT_EQ(visible.count("inner"), 1u) << "the file saved in the folder is gone";
-    EXPECT_EQ(HiddenNamesIn(storage.Path()), std::vector<std::string>{});
+    EXPECT_TRUE(NothingStaysHiddenIn(storage.Path())) << HiddenListing(storage.Path());
 }
 
 // The kept file changes once the copy is set aside: the copy, the last of its content, comes back
@@ -139,7 +139,7 @@ TEST_P(OnEveryStorage, ACopyThatMustStayComesBackToItsName) {
                   RemovalOutcome{RemovalResult::ChangedDuringCheck});
     }
     EXPECT_EQ(FilesIn(storage.Path()), (Files{{"A", "changed"}, {"B", "same"}}));
-    EXPECT_EQ(HiddenNamesIn(storage.Path()), std::vector<std::string>{});
+    EXPECT_TRUE(NothingStaysHiddenIn(storage.Path())) << HiddenListing(storage.Path());
 }
 
 // Yesterday's photos A and B are compared; then, before B is set aside, a new version of B of the
@@ -168,7 +168,7 @@ TEST_P(OnEveryStorage, ANewVersionSavedOnTheServerBeforeTheMoveStays) {
     EXPECT_TRUE(VisibleContentsIn(storage.Path()) == (std::set<std::string>{same, newVersion}))
         << "the new version is "
         << (VisibleContentsIn(storage.Path()).count(newVersion) != 0 ? "kept" : "lost");
-    EXPECT_EQ(HiddenNamesIn(storage.Path()), std::vector<std::string>{});
+    EXPECT_TRUE(NothingStaysHiddenIn(storage.Path())) << HiddenListing(storage.Path());
 }
 
 // Once B is set aside, and before its bytes are compared again, a new version of the kept file A,
@@ -192,7 +192,7 @@ TEST_P(OnEveryStorage, ANewVersionOfTheKeptFileSavedOnTheServerOnceTheCopyIsAsid
     // As the server has them: the client may still read the new A at the old one's size.
     EXPECT_EQ(VisibleContentsIn(storage.ServerPath()),
               (std::set<std::string>{"new version", "same"}));
-    EXPECT_EQ(HiddenNamesIn(storage.ServerPath()), std::vector<std::string>{});
+    EXPECT_TRUE(NothingStaysHiddenIn(storage.ServerPath())) << HiddenListing(storage.ServerPath());
 }
 
 // Once B is set aside and the kept file A opened again by name, before the bytes are compared
@@ -238,7 +238,7 @@ TEST_P(OnEveryStorage, ANewVersionOfTheKeptFileSavedOnTheServerOnceItIsOpenedAga
     EXPECT_EQ(VisibleContentsIn(storage.ServerPath()), (std::set<std::string>{newVersion, same}))
         << "the old content is "
         << (VisibleContentsIn(storage.ServerPath()).count(same) ? "kept" : "lost");
-    EXPECT_EQ(HiddenNamesIn(storage.ServerPath()), std::vector<std::string>{});
+    EXPECT_TRUE(NothingStaysHiddenIn(storage.ServerPath())) << HiddenListing(storage.ServerPath());
 }
 
 // Between the scan and the removal the kernel reclaims what it cached of the folder, as memory

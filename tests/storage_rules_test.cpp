@@ -38,8 +38,10 @@ std::optional<StorageRules> ExpectedRules(Kind Which) {
     local.RenameFlagsHonoured = local.RefusedRenameKeepsSource = local.OpenFilesRename = true;
     local.Identities = Identity::Storage;
     local.NamesTried = true;
+    // Elsewhere, nothing refused is seen to drop its source but on fusefat.
     StorageRules elsewhere;
     elsewhere.NamesTried = true;
+    elsewhere.RefusedRenameKeepsSource = true;
     switch (Which) {
     case Kind::Local:
     case Kind::Tmpfs:
@@ -53,6 +55,7 @@ std::optional<StorageRules> ExpectedRules(Kind Which) {
         elsewhere.RenameStampsTimes = true;
         elsewhere.LinksWork = false;
         elsewhere.TakesNonAsciiNames = false;
+        elsewhere.RefusedRenameKeepsSource = false;
         return elsewhere;
     case Kind::ServerLikeFat:
         elsewhere.RenameStampsTimes = true;
@@ -62,6 +65,7 @@ std::optional<StorageRules> ExpectedRules(Kind Which) {
         elsewhere.RenameStampsTimes = true;
         elsewhere.LinksWork = false;
         elsewhere.TakesNonAsciiNames = false;
+        elsewhere.RefusedRenameKeepsSource = false;
         return elsewhere;
     case Kind::Exfat:
     case Kind::Smb:
@@ -70,14 +74,12 @@ std::optional<StorageRules> ExpectedRules(Kind Which) {
     case Kind::ServerLikeSmbnetfs:
         elsewhere.LinksWork = false;
         return elsewhere;
-    // No subfolder can be made on a full card: the copy goes aside alone, and no names are
-    // tried.
+    // No subfolder can be made on a full card: the copy goes aside alone, and the names are
+    // tried in the folder itself when it goes back.
     case Kind::FullExfat:
         elsewhere.LinksWork = false;
-        elsewhere.NamesTried = false;
         return elsewhere;
     case Kind::FullServer:
-        elsewhere.NamesTried = false;
         return elsewhere;
     case Kind::VanishingServer:
         break;
@@ -199,7 +201,7 @@ TEST_P(TwoMachines, RecoveringOneLeftoverAtOnceLoseNothingAndOneTellsIt) {
             EXPECT_EQ(visible.count("new " + std::to_string(file)), 1u) << "new file " << file;
         }
     }
-    EXPECT_EQ(HiddenNamesIn(storage.ServerPath()), std::vector<std::string>{});
+    EXPECT_TRUE(NothingStaysHiddenIn(storage.ServerPath())) << HiddenListing(storage.ServerPath());
 }
 
 INSTANTIATE_TEST_SUITE_P(Storage, TwoMachines, ::testing::ValuesIn(TestStorage::AllKinds()),

@@ -7,6 +7,7 @@
 #include "core/recovery/SubfolderHold.h"
 #include "platform/FolderCalls.h"
 #include "platform/FolderEntries.h"
+#include "platform/RetriedWhileBusy.h"
 #include "platform/UniqueFd.h"
 
 #include <fcntl.h>
@@ -157,7 +158,8 @@ private:
             if (IsOwnMark(name) && !IsTokenName(name))
                 UnlinkEntry(Fd, name);
         UnlinkEntry(Fd, Take.Token);
-        RemoveEmptyFolder(m_folderFd, Folder);
+        // A share may still hold the token's removal pending for a moment.
+        RetriedWhile({EBUSY, ENOTEMPTY}, [&] { return RemoveEmptyFolder(m_folderFd, Folder); });
     }
 
     // An empty file whose own name is taken in the folder: the name a pass made to rename the copy

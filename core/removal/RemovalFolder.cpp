@@ -47,6 +47,15 @@ SystemError NameLeadsTo(int FolderFd, const std::string& Name, const struct stat
     return {};
 }
 
+// The subfolder open as Fd holds nothing but what the pass itself made in it, as it can tell.
+bool HoldsOnlyMarks(int Fd) {
+    FolderEntries entries(Fd, FolderEntries::Listed::Everything);
+    for (std::string name; entries.Next(name);)
+        if (name != TokenName() && name != AtWorkMarkName() && !IsNameTrial(name))
+            return false;
+    return !entries.Error().Failed();
+}
+
 // No room for the subfolder's cluster (fusefat says only EPERM).
 bool LacksRoom(SystemError Error, const StorageRules& Rules) {
     return Error.Errno == ENOSPC || Error.Errno == EDQUOT || (Error.Errno == EPERM && !Rules.Local);
@@ -88,15 +97,14 @@ RemovalFolder::~RemovalFolder() {
 }
 
 void RemovalFolder::RemoveAsideFolderIfEmpty() {
-    FolderEntries entries(m_asideFd.Get(), FolderEntries::Listed::Everything);
-    for (std::string name; entries.Next(name);)
-        if (name != TokenName() && name != AtWorkMarkName() && !IsNameTrial(name))
-            return;
-    if (entries.Error().Failed())
+    if (!HoldsOnlyMarks(m_asideFd.Get()))
         return;
     UnlinkEntry(m_asideFd.Get(), AtWorkMarkName());
     UnlinkEntry(m_asideFd.Get(), TokenName());
-    RemoveEmptyFolder(m_fd.Get(), m_asideName);
+    // No descriptor of it stays open, and a share may still hold the token's removal pending for
+    // a moment.
+    m_asideFd.Reset();
+    RetriedWhile({EBUSY, ENOTEMPTY}, [&] { return RemoveEmptyFolder(m_fd.Get(), m_asideName); });
 }
 
 void RemovalFolder::ForgetAsideFolder() {
@@ -247,7 +255,7 @@ std::unique_ptr<ReadOnlyFile> RemovalFolder::OpenAside(const AsidePlace& Place) 
 }
 
 SystemError RemovalFolder::RemoveAside(const AsidePlace& Place) {
-    return RetriedWhileBusy([&] { return UnlinkEntry(Place.FolderFd, Place.Name); });
+    return UnlinkEntry(Place.FolderFd, Place.Name);
 }
 
 PutBackResult RemovalFolder::PutBack(const AsidePlace& Place, const std::string& Name) {

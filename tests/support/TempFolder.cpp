@@ -1,5 +1,7 @@
 #include "tests/support/TempFolder.h"
 
+#include "tests/support/Eventually.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -141,4 +143,23 @@ std::set<std::string> VisibleContentsIn(const std::string& Folder) {
     for (const auto& file : VisibleFilesIn(Folder))
         contents.insert(file.second);
     return contents;
+}
+
+bool NothingStaysHiddenIn(const std::string& Folder) {
+    return Eventually([&] { return HiddenNamesIn(Folder).empty(); });
+}
+
+std::string HiddenListing(const std::string& Folder) {
+    std::string listing;
+    for (const std::string& hidden : HiddenNamesIn(Folder)) {
+        listing += hidden;
+        if (std::filesystem::is_directory(Folder + "/" + hidden)) {
+            listing += " {";
+            for (const std::string& inside : AllNamesIn(Folder + "/" + hidden))
+                listing += " " + inside;
+            listing += " }";
+        }
+        listing += "; ";
+    }
+    return listing;
 }

@@ -42,6 +42,11 @@ std::map<std::string, std::string> FilesIn(const std::string& Folder);
 std::set<std::string> ContentsIn(const std::string& Folder);
 // The names in Folder that begin with ".", in name order: what a user does not see.
 std::vector<std::string> HiddenNamesIn(const std::string& Folder);
+// True once nothing in Folder is hidden: a share may remove a folder a moment after it said so,
+// once the last of its handles there closes.
+bool NothingStaysHiddenIn(const std::string& Folder);
+// The hidden names of Folder, with what each hidden folder holds, for a failure's message.
+std::string HiddenListing(const std::string& Folder);
 // Name -> content of every regular file in Folder that a user sees.
 std::map<std::string, std::string> VisibleFilesIn(const std::string& Folder);
 // Every distinct content held by a regular file of Folder under a visible name.
