@@ -4,6 +4,7 @@
 #include "platform/UniqueFd.h"
 
 #include <fcntl.h>
+#include <stdio.h> // renameat2 and RENAME_NOREPLACE: glibc's, since 2.28, for GNU sources
 #include <unistd.h>
 
 namespace {
@@ -35,6 +36,11 @@ SystemError RemoveEmptyFolder(int FolderFd, const std::string& Name) {
 
 SystemError MakePrivateFolder(int FolderFd, const std::string& Name) {
     return Checked(mkdirat(FolderFd, Name.c_str(), 0700));
+}
+
+SystemError RenameWithoutReplacing(int FromFd, const std::string& From, int ToFd,
+                                   const std::string& To) {
+    return Checked(renameat2(FromFd, From.c_str(), ToFd, To.c_str(), RENAME_NOREPLACE));
 }
 
 SystemError RenameEntry(int FromFd, const std::string& From, int ToFd, const std::string& To) {

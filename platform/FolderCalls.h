@@ -18,7 +18,12 @@ SystemError StatFromStorage(int FolderFd, const std::string& Name, unsigned Mask
 SystemError UnlinkEntry(int FolderFd, const std::string& Name);
 SystemError RemoveEmptyFolder(int FolderFd, const std::string& Name);
 SystemError MakePrivateFolder(int FolderFd, const std::string& Name);
-// Fails with EEXIST where To is taken; other storages may replace what stands under To.
+// Asks the storage not to replace an entry under To (renameat2 with RENAME_NOREPLACE): EEXIST
+// where To is taken, EINVAL where the storage refuses to be asked. Only local storages are
+// trusted to honour it.
+SystemError RenameWithoutReplacing(int FromFd, const std::string& From, int ToFd,
+                                   const std::string& To);
+// A plain rename: what stands under To may be replaced.
 SystemError RenameEntry(int FromFd, const std::string& From, int ToFd, const std::string& To);
 SystemError LinkEntry(int FromFd, const std::string& From, int ToFd, const std::string& To);
 // An empty file made under Name, never replacing one (EEXIST), and its identity.

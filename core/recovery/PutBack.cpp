@@ -4,7 +4,6 @@
 #include "core/recovery/CopyBack.h"
 #include "platform/FileIdentity.h"
 #include "platform/FolderCalls.h"
-#include "platform/RenameWithoutReplacing.h"
 #include "platform/RetriedWhileBusy.h"
 
 #include <sys/stat.h>
