@@ -9,6 +9,7 @@
 #include "platform/FileProblem.h"
 #include "tests/support/StreamDigest.h"
 
+#include "tests/support/FuseMount.h"
 #include "tests/support/MadeScan.h"
 #include "tests/support/SortedLister.h"
 #include "tests/support/TempFolder.h"
@@ -160,12 +161,13 @@ TEST(ScanPipeline, AFileOfSizeZeroThatDeliversBytesIsDigestedWhole) {
 TEST(ScanPipeline, StoppingEarlyEndsTheThreadsWithoutTheRestOfTheListing) {
     // A listing that would go on for a long time, one entry at a time.
     struct EndlessListing : FolderLister {
-        void List(int, const std::function<bool(const std::string&)>& Entry) override {
+        SystemError List(int, const std::function<bool(const std::string&)>& Entry) override {
             for (int i = 0; i < 100000; ++i) {
                 if (!Entry(i % 2 ? "first" : "second"))
-                    return;
+                    break;
                 usleep(1000);
             }
+            return {};
         }
     } listing;
     TempFolder folder;
@@ -370,6 +372,35 @@ TEST(FolderScan, AFolderSwappedWhileTheScanStartsGivesOneFoldersIdentityAndFiles
     kill(swapper, SIGKILL);
     waitpid(swapper, nullptr, 0);
     EXPECT_EQ(mixed, 0) << "names not of the folder identified, " << xs << " scans of x";
+}
+
+TEST(FolderScan, AListingThatFailsPartWayEndsTheScanAsAFailureAfterEveryFileItListed) {
+    TempFolder backing;
+    TempFolder mountPoint;
+    std::mt19937 random(11);
+    for (int i = 0; i < 200; ++i)
+        backing.Write("f" + std::to_string(i),
+                      std::string(random() % (600 * 1000), static_cast<char>(i)));
+    FuseMount mount(backing.Path(), mountPoint.Path(), {"--fail-listing-after", "60"});
+    SKIP_UNLESS_MOUNTED(mount);
+    FolderLister listing; // the file system's own order, as the window lists
+    FixedProbe storage;
+    RecordedReading observer;
+    const ScanResult result = FolderScan(listing, storage).Run(mountPoint.Path(), observer);
+    ASSERT_FALSE(result.Complete());
+    try {
+        std::rethrow_exception(result.Failure);
+    } catch (const FolderListError& error) {
+        EXPECT_EQ(error.Path(), mountPoint.Path());
+        EXPECT_EQ(error.Problem(), SystemError{EIO});
+    }
+    // Every entry listed before the failure was shown and digested; none after it.
+    EXPECT_GE(result.Names.size(), 58u);
+    EXPECT_LE(result.Names.size(), 60u);
+    EXPECT_EQ(observer.names, NamesOf(result.Names));
+    ASSERT_EQ(result.Digests.size(), result.Names.size());
+    for (size_t i = 0; i < result.Names.size(); ++i)
+        EXPECT_EQ(DigestText(result.Digests[i]), DigestOf(backing / result.Names[i])) << i;
 }
 
 TEST(FolderScan, FolderThatCannotBeOpenedListsNothing) {

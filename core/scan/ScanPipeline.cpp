@@ -3,6 +3,8 @@
 #include "core/scan/FolderLister.h"
 #include "core/scan/LaneWorker.h"
 #include "core/scan/ReadPolicy.h"
+#include "platform/FileErrors.h"
+#include "platform/FolderPath.h"
 
 #include <functional>
 
@@ -31,13 +33,15 @@ ScanPipeline::ScanPipeline(FolderLister& Lister, int FolderFd, const std::string
                [this](std::exception_ptr Error) { m_work.Broken(std::move(Error)); }),
       m_laneBuffers(new unsigned char[static_cast<size_t>(kLaneReadSize) * Plan.Workers *
                                       Plan.LanesPerWorker]) {
-    m_threads.emplace_back([this, &Lister, FolderFd] {
+    m_threads.emplace_back([this, &Lister, FolderFd, Folder] {
         GuardedThread(m_work, [&] {
-            Lister.List(FolderFd, [this](const std::string& Name) {
+            const SystemError failed = Lister.List(FolderFd, [this](const std::string& Name) {
                 m_work.Listed(Name);
                 return !m_work.Stopping();
             });
-            m_work.ListingEnded();
+            m_work.ListingEnded(failed.Failed() ? std::make_exception_ptr(
+                                                      FolderListError(FolderOrRoot(Folder), failed))
+                                                : nullptr);
         });
     });
     for (int worker = 0; worker < Plan.Workers; ++worker) {

@@ -92,11 +92,12 @@ void ScanWork::FlushListed() {
         wakes.Workers();
 }
 
-void ScanWork::ListingEnded() {
+void ScanWork::ListingEnded(std::exception_ptr Failure) {
     FlushListed();
     Wakes wakes(*this);
     std::unique_lock<std::mutex> lock = Enter();
     m_listingEnded = true;
+    m_listingFailure = std::move(Failure);
     wakes.Taker();
     wakes.Workers();
 }
@@ -233,6 +234,8 @@ bool ScanWork::NextName(std::string& Name) {
         if (m_consumed == m_listed)
             m_namesWanted.store(true, std::memory_order_relaxed);
         WaitUntil(lock, [this] { return m_consumed < m_listed || m_listingEnded; });
+        if (m_consumed == m_listed && m_listingFailure)
+            std::rethrow_exception(m_listingFailure);
         if (m_consumed == m_listed)
             return false;
         TakeReadyRun(wakes);

@@ -25,7 +25,9 @@ public:
     // The listing thread. Names reach the workers a batch at a time, or at once when a thread
     // waits for one.
     void Listed(const std::string& Name);
-    void ListingEnded();
+    // Failure: why the listing ended before the end of the folder, raised once every entry
+    // listed has been taken; null when it listed the whole folder.
+    void ListingEnded(std::exception_ptr Failure);
 
     // The workers.
     enum class ClaimResult { Claimed, NoneNow, End };
@@ -74,7 +76,8 @@ public:
     void Broken(std::exception_ptr Error);
     void ThreadEnded();
 
-    // The thread that takes the results.
+    // The thread that takes the results. False once the whole listing has been taken; raises
+    // the listing's failure instead, if any.
     bool NextName(std::string& Name);
     // Calls WhileWaiting now and then while the digest is still to come.
     Md5Digest DigestOfCurrent(const std::function<void()>& WhileWaiting);
@@ -122,6 +125,7 @@ private:
     std::condition_variable m_resultReady; // the taking thread waits on it
     std::condition_variable m_workReady;   // idle workers wait on it
     bool m_listingEnded = false;
+    std::exception_ptr m_listingFailure;
     // Entries from m_consumed on: those claimed or taken next have a result; the names of the
     // rest wait, packed.
     std::deque<Result> m_results;

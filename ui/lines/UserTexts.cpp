@@ -325,10 +325,24 @@ std::string FrenchErrorReason(const FileProblem& Problem) {
     }
 }
 
+namespace {
+
+const char* FileErrorLead(FileError::Action What) {
+    switch (What) {
+    case FileError::Action::Open:
+        return "Impossible d'ouvrir le fichier";
+    case FileError::Action::Read:
+        return "Erreur de lecture du fichier";
+    case FileError::Action::List:
+        break;
+    }
+    return "Erreur de lecture du dossier";
+}
+
+} // namespace
+
 std::string FileErrorText(const FileError& Error) {
-    const char* lead = Error.What() == FileError::Action::Open ? "Impossible d'ouvrir le fichier"
-                                                               : "Erreur de lecture du fichier";
-    return std::string(lead) + " " + QuotedFullPath(Error.Path()) + ". " +
+    return std::string(FileErrorLead(Error.What())) + " " + QuotedFullPath(Error.Path()) + ". " +
            FrenchErrorReason(Error.Problem());
 }
 
