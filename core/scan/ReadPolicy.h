@@ -6,7 +6,8 @@
 
 // How a scan reads its files, top to bottom.
 //
-// 1. The plan (PlanScan): one worker per core, each digesting up to its lanes' count of files
+// 1. The plan (PlanScan): one worker per processor the process may use (UsableProcessors.h),
+//    each digesting up to its lanes' count of files
 //    side by side, each file open while it is read, all within a share of the descriptors. A
 //    folder whose file system keeps its files in memory (tmpfs) is read by the workers alone.
 // 2. A worker's file (FirstSource): the worker reads what the page cache holds itself, with reads
