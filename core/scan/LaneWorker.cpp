@@ -65,13 +65,13 @@ struct LaneFile {
 class LaneWorker {
 public:
     explicit LaneWorker(const WorkerContext& Context)
-        : m_context(Context), m_work(Context.Work), m_lanes(Context.Plan.Kind),
-          m_laneCount(std::min(Context.Plan.LanesPerWorker, m_lanes.Count())), m_files(m_laneCount),
-          m_mayRecall(!Context.Memory.Empty()),
+        : m_context(Context), m_work(*Context.Work), m_lanes(Context.Plan->Kind),
+          m_laneCount(std::min(Context.Plan->LanesPerWorker, m_lanes.Count())),
+          m_files(m_laneCount), m_mayRecall(!Context.Memory->Empty()),
           m_leasesProve(IsLocalFileSystemOf(Context.FolderFd)),
           m_folderDevice(DeviceOf(Context.FolderFd)) {}
 
-    ~LaneWorker() { m_context.Memory.Remember(m_read); }
+    ~LaneWorker() { m_context.Memory->Remember(m_read); }
 
     void Run() {
         for (;;) {
@@ -100,7 +100,7 @@ private:
             if (m_busyLanes > 0)
                 return true;
             m_work.HandOver(m_done);
-            m_context.Memory.Remember(m_read);
+            m_context.Memory->Remember(m_read);
             m_read.clear();
         }
         for (int lane = 0; lane < m_laneCount; ++lane) {
@@ -150,7 +150,7 @@ private:
         std::shared_ptr<ReadOnlyFile> stream;
         try {
             stream = std::make_shared<ReadOnlyFile>(m_context.FolderFd, claim.name,
-                                                    m_context.Folder + "/" + claim.name);
+                                                    *m_context.Folder + "/" + claim.name);
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             if (TooManyOpenFiles(error) && m_work.OpenFiles() > 0) {
@@ -168,7 +168,7 @@ private:
         const struct stat& status = stream->StatusAtOpen();
         m_work.Sized(status.st_size);
         if (const std::optional<Md5Digest> digest =
-                m_mayRecall ? m_context.Memory.Recall(status) : std::nullopt) {
+                m_mayRecall ? m_context.Memory->Recall(status) : std::nullopt) {
             m_work.Remembered();
             m_work.Digesting(status.st_size);
             m_done.push_back({index, *digest});
@@ -181,7 +181,7 @@ private:
         file.stream = std::move(stream);
         file.status = status;
         clock_gettime(CLOCK_REALTIME, &file.readStart);
-        file.source = FirstSource(m_context.Plan, m_cannotTellByReading, file.stream->Handle(),
+        file.source = FirstSource(*m_context.Plan, m_cannotTellByReading, file.stream->Handle(),
                                   status.st_size);
         file.total = 0;
         file.remember = false;
@@ -252,16 +252,22 @@ private:
         return first >= 0 && ReadMore(first, true);
     }
 
+    // Where no device reader could start, the worker reads the file itself, plainly.
     void SendToDevice(int Lane) {
         LaneFile& file = m_files[Lane];
-        file.source = Source::Device;
-        m_context.Device.Queue(
-            {file.index, file.stream, file.total, file.status.st_size, &m_context.Inbox, Lane});
+        DeviceFile queued;
+        queued.Index = file.index;
+        queued.Stream = file.stream;
+        queued.Offset = file.total;
+        queued.Size = file.status.st_size;
+        queued.Inbox = m_context.Inbox;
+        queued.Lane = Lane;
+        file.source = m_context.Device->Queue(std::move(queued)) ? Source::Device : Source::Cached;
     }
 
     void TakeChunks(std::chrono::milliseconds Wait) {
         m_arrived.clear();
-        m_context.Inbox.Take(m_arrived, Wait);
+        m_context.Inbox->Take(m_arrived, Wait);
         for (DeviceChunk& chunk : m_arrived)
             m_files[chunk.Lane].chunks.push_back(std::move(chunk));
     }
@@ -275,7 +281,7 @@ private:
         DeviceChunk chunk = std::move(file.chunks.front());
         file.chunks.pop_front();
         if (chunk.Error) {
-            m_context.Device.GiveBack(file.index, chunk.Bytes);
+            m_context.Device->GiveBack(file.index, chunk.Bytes);
             FailLane(Lane, chunk.Error);
             return true;
         }
@@ -357,7 +363,7 @@ private:
 
     void GiveBackFed(LaneFile& File) {
         if (File.fed.Bytes)
-            m_context.Device.GiveBack(File.index, File.fed.Bytes);
+            m_context.Device->GiveBack(File.index, File.fed.Bytes);
         File.fed = {};
     }
 

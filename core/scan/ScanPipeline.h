@@ -21,7 +21,9 @@ class FolderLister;
 class ScanPipeline {
 public:
     // FolderFd: the folder, open; Folder: its path, for what errors call its files. Digests the
-    // run's Memory holds are taken from it, and those read are kept there.
+    // run's Memory holds are taken from it, and those read are kept there. Runs with the workers
+    // the system lets it start; raises ThreadsRefusedError when it cannot start its listing and
+    // one worker.
     ScanPipeline(FolderLister& Lister, int FolderFd, const std::string& Folder,
                  const ScanPlan& Plan, DigestMemory& Memory);
     // Stops the threads, dropping work in flight, and waits for them.
@@ -43,6 +45,13 @@ public:
     int PeakOpenFiles() const { return m_work.PeakOpenFiles(); }
 
 private:
+    // Runs Body on a thread of its own; false when the system refuses one.
+    bool Start(const std::function<void()>& Body);
+    // Stops the threads, dropping work in flight, and waits for them.
+    void StopThreads();
+
+    const ScanPlan m_plan;
+    const std::string m_folder;
     ScanWork m_work;
     DeviceReads m_device;
     // The workers' read buffers, in one block that goes once every thread has ended: a block

@@ -2,6 +2,7 @@
 
 #include "core/removal/AsideFolderTakenError.h"
 #include "core/removal/FolderChangedError.h"
+#include "core/scan/ThreadsRefusedError.h"
 #include "platform/FileErrors.h"
 #include "ui/lines/DisplayText.h"
 #include "ui/lines/UserTexts.h"
@@ -18,6 +19,8 @@ std::string MessageOf(const std::exception& Error) {
         return FolderChangedText(*folder);
     if (const auto* taken = dynamic_cast<const AsideFolderTakenError*>(&Error))
         return AsideFolderTakenText(*taken);
+    if (dynamic_cast<const ThreadsRefusedError*>(&Error))
+        return ThreadsRefusedText();
     return Error.what();
 }
 

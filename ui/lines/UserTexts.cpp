@@ -374,6 +374,12 @@ std::string AsideFolderTakenText(const AsideFolderTakenError& Error) {
            "de supprimer à nouveau";
 }
 
+std::string ThreadsRefusedText() {
+    return "L'analyse n'a pas pu démarrer\u00a0: le système refuse de lancer les tâches dont elle "
+           "a besoin (trop de programmes en cours, ou la mémoire manque). Fermez des programmes, "
+           "puis relancez l'analyse";
+}
+
 std::string UnexpectedErrorText() {
     return "Erreur inattendue";
 }

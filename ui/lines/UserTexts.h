@@ -58,5 +58,7 @@ std::string FileErrorText(const FileError& Error);
 std::string FolderChangedText(const FolderChangedError& Error);
 // Why a removal pass stopped before its end, as the error box says it.
 std::string AsideFolderTakenText(const AsideFolderTakenError& Error);
+// Why a scan could not start its threads, as the error box says it.
+std::string ThreadsRefusedText();
 // For a failure that says nothing of itself.
 std::string UnexpectedErrorText();
