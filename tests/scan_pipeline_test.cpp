@@ -131,6 +131,43 @@ TEST(ScanPipeline, EveryPlanGivesTheOneFileDigestsInListingOrder) {
     }
 }
 
+// Long files digest alone in their worker: one holding a long file hands every other it opens
+// on, and gives its own back part way for a longer one. Whoever ends a file, its digest is the
+// file's, in listing order.
+TEST(ScanPipeline, LongFilesHandedOnOrGivenBackPartWayGiveTheirOwnDigests) {
+    TempFolder folder;
+    std::mt19937 random(3);
+    const std::vector<int64_t> sizes = {kLongFile + 1, 5000,  kLongFile, 3 * kLongFile + 77, 0,
+                                        kLongFile - 1, 300000};
+    std::vector<Entry> expected;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        std::string bytes(static_cast<size_t>(sizes[i]), '\0');
+        for (size_t b = 0; b < bytes.size(); b += 512)
+            bytes[b] = static_cast<char>(random());
+        const std::string name = "f" + std::to_string(i);
+        folder.Write(name, bytes);
+        expected.push_back({name, DigestOf(folder / name)});
+    }
+    const LaneKind kind = BestLaneKind();
+    const int lanes = Md5Lanes(kind).Count();
+    std::vector<ScanPlan> plans;
+    for (const int workers : {1, 2, 3}) {
+        ScanPlan plan;
+        plan.Workers = workers;
+        plan.LanesPerWorker = workers == 3 ? 2 : lanes;
+        plan.Kind = kind;
+        plan.MostReaders = 2;
+        plan.FilesAlwaysCached = workers == 2;
+        plans.push_back(plan);
+    }
+    for (const ScanPlan& plan : plans) {
+        const std::vector<Entry> entries = ScanAll(folder.Path(), plan);
+        ASSERT_EQ(entries.size(), expected.size()) << Describe(plan);
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(entries[i].digest, expected[i].digest) << Describe(plan) << " " << i;
+    }
+}
+
 TEST(ScanPipeline, AFileThatCannotBeOpenedStopsTheResultsAtItsPlace) {
     TempFolder folder;
     folder.Write("a", "1");

@@ -108,9 +108,11 @@ private:
                 if (m_claimed.empty()) {
                     if (!WorthClaiming())
                         return true;
-                    const ScanWork::ClaimResult claim = m_work.Claim(
-                        m_busyLanes == 0, static_cast<size_t>(m_laneCount - m_busyLanes), m_done,
-                        m_claimed);
+                    const bool holdsLong = HoldsLongFile();
+                    const size_t most =
+                        holdsLong ? 1 : static_cast<size_t>(m_laneCount - m_busyLanes);
+                    const ScanWork::ClaimResult claim =
+                        m_work.Claim(m_busyLanes == 0, most, holdsLong, m_done, m_claimed);
                     if (claim == ScanWork::ClaimResult::End)
                         return false;
                     if (claim == ScanWork::ClaimResult::NoneNow)
@@ -123,12 +125,17 @@ private:
         return true;
     }
 
-    // Whether the idle lanes claim files now. A lane whose file has been read whole from memory
-    // ends within a few runs of the lanes: while one does, the idle lanes wait until they are
-    // half of them, so that a worker of small files claims several at each turn at the lock, not
-    // one. A worker with a file from the device claims at once: the device must not wait for the
-    // next file to be queued.
+    // Whether the idle lanes claim files now. A long file digests alone in its worker, on one
+    // processor of its own: its worker claims one file at a time, only to look at its size, and
+    // hands it on, up to a lane's worth waiting (that way a longer file found later starts at
+    // once: see TakeLonger). A lane whose file has been read
+    // whole from memory ends within a few runs of the lanes: while one does, the idle lanes wait
+    // until they are half of them, so that a worker of small files claims several at each turn at
+    // the lock, not one. A worker with a file from the device claims at once: the device must not
+    // wait for the next file to be queued.
     bool WorthClaiming() const {
+        if (HoldsLongFile())
+            return m_work.HandedOnCount() < static_cast<size_t>(m_laneCount);
         if (2 * m_busyLanes <= m_laneCount)
             return true;
         bool ending = false;
@@ -143,14 +150,52 @@ private:
     }
 
     // Opens the claimed file; its digest comes from the run's memory, or the file goes into
-    // Lane. False, the claim kept, when it must wait for a descriptor that one of the scan's own
-    // files will free.
+    // Lane, or to another worker when this one holds a long file. False,
+    // the claim kept, when it must wait for a descriptor that one of the scan's own files will
+    // free.
     bool Open(int Lane) {
-        const ScanWork::Entry& claim = m_claimed.front();
+        ScanWork::Entry& claim = m_claimed.front();
+        if (!claim.opened.Stream && !OpenClaimed(claim))
+            return false;
+        OpenedFile opened = std::move(claim.opened);
+        m_claimed.pop_front();
+        if (!opened.Stream)
+            return true; // failed, or remembered
+        if (HoldsLongFile()) {
+            m_work.HandOn(std::move(opened));
+            return true;
+        }
+        LaneFile& file = m_files[Lane];
+        file.busy = true;
+        file.index = opened.Index;
+        file.stream = std::move(opened.Stream);
+        file.status = opened.Status;
+        file.readStart = opened.OpenedAt;
+        file.total = opened.Offset;
+        file.remember = false;
+        ++m_busyLanes;
+        if (opened.Offset > 0) {
+            m_lanes.Resume(Lane, opened.Digest);
+            file.source = opened.CachedPart ? Source::CachedPart : Source::Cached;
+            return true;
+        }
+        m_lanes.Start(Lane);
+        file.source = FirstSource(*m_context.Plan, m_cannotTellByReading, file.stream->Handle(),
+                                  file.status.st_size);
+        if (file.source == Source::Device)
+            SendToDevice(Lane);
+        else
+            ReadMore(Lane);
+        return true;
+    }
+
+    // Opens the file Claim names into its opened file, unless it failed or the run's memory
+    // holds its digest; false when it must wait for a descriptor.
+    bool OpenClaimed(ScanWork::Entry& Claim) {
         std::shared_ptr<ReadOnlyFile> stream;
         try {
-            stream = std::make_shared<ReadOnlyFile>(m_context.FolderFd, claim.name,
-                                                    *m_context.Folder + "/" + claim.name);
+            stream = std::make_shared<ReadOnlyFile>(m_context.FolderFd, Claim.name,
+                                                    *m_context.Folder + "/" + Claim.name);
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
             if (TooManyOpenFiles(error) && m_work.OpenFiles() > 0) {
@@ -159,39 +204,33 @@ private:
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 return false;
             }
-            m_work.Failed(claim.index, error);
-            m_claimed.pop_front();
+            m_work.Failed(Claim.index, error);
             return true;
         }
-        const size_t index = claim.index;
-        m_claimed.pop_front();
         const struct stat& status = stream->StatusAtOpen();
         m_work.Sized(status.st_size);
         if (const std::optional<Md5Digest> digest =
                 m_mayRecall ? m_context.Memory->Recall(status) : std::nullopt) {
             m_work.Remembered();
             m_work.Digesting(status.st_size);
-            m_done.push_back({index, *digest});
+            m_done.push_back({Claim.index, *digest});
             return true;
         }
         m_work.FileOpened();
-        LaneFile& file = m_files[Lane];
-        file.busy = true;
-        file.index = index;
-        file.stream = std::move(stream);
-        file.status = status;
-        clock_gettime(CLOCK_REALTIME, &file.readStart);
-        file.source = FirstSource(*m_context.Plan, m_cannotTellByReading, file.stream->Handle(),
-                                  status.st_size);
-        file.total = 0;
-        file.remember = false;
-        ++m_busyLanes;
-        m_lanes.Start(Lane);
-        if (file.source == Source::Device)
-            SendToDevice(Lane);
-        else
-            ReadMore(Lane);
+        Claim.opened.Index = Claim.index;
+        Claim.opened.Status = status;
+        Claim.opened.Stream = std::move(stream);
+        clock_gettime(CLOCK_REALTIME, &Claim.opened.OpenedAt);
         return true;
+    }
+
+    static bool IsLong(const struct stat& Status) { return Status.st_size >= kLongFile; }
+
+    bool HoldsLongFile() const {
+        for (const LaneFile& file : m_files)
+            if (file.busy && IsLong(file.status))
+                return true;
+        return false;
     }
 
     unsigned char* LaneBuffer(int Lane) {
@@ -335,6 +374,8 @@ private:
             if (!file.stream) {
                 FinishLane(lane);
                 progressed = true;
+            } else if (TakeLonger(lane)) {
+                progressed = true;
             } else if (file.source == Source::Device) {
                 progressed = FeedFromDevice(lane) || progressed;
             } else {
@@ -342,6 +383,29 @@ private:
             }
         }
         return progressed;
+    }
+
+    // A long file with fewer bytes left than one handed on by a margin goes back, with its
+    // digest so far, for the longer one: the longest left always go on, so that the scan ends
+    // with the largest file's digest, not after it. Files from the device stay where their
+    // chunks come.
+    bool TakeLonger(int Lane) {
+        LaneFile& file = m_files[Lane];
+        const int64_t left = file.status.st_size - file.total;
+        if (!IsLong(file.status) || file.source == Source::Device || file.source == Source::Asked ||
+            m_work.MostLeftHandedOn() <= left + kLongFile)
+            return false;
+        OpenedFile opened;
+        opened.Index = file.index;
+        opened.Stream = std::move(file.stream);
+        opened.Status = file.status;
+        opened.OpenedAt = file.readStart;
+        opened.Offset = file.total;
+        opened.Digest = m_lanes.Suspend(Lane);
+        opened.CachedPart = file.source == Source::CachedPart;
+        EndLane(file);
+        m_work.HandOn(std::move(opened));
+        return true;
     }
 
     void FinishLane(int Lane) {

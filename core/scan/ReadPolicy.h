@@ -40,6 +40,11 @@ constexpr int64_t kLaneReadSize = 256 * 1024;
 // head moving forward, small enough that every lane may hold a couple at once.
 constexpr int64_t kDeviceChunk = 1 << 20;
 
+// A file's digest is one stream: a file of this size or more (a video) digests alone in its
+// worker, on one processor of its own, on the scalar transform, faster than in a lane beside
+// others, and a worker that holds one hands another on to a worker that holds none.
+constexpr int64_t kLongFile = 64 << 20;
+
 ScanPlan PlanScan(int FolderFd, StorageProbe& Storage);
 
 // Where a lane's file gets its next bytes.

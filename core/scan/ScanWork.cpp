@@ -102,18 +102,17 @@ void ScanWork::ListingEnded(std::exception_ptr Failure) {
     wakes.Workers();
 }
 
-ScanWork::ClaimResult ScanWork::Claim(bool Wait, size_t Most, std::vector<Done>& Finished,
-                                      std::deque<Entry>& Claimed) {
+ScanWork::ClaimResult ScanWork::Claim(bool Wait, size_t Most, bool NamesOnly,
+                                      std::vector<Done>& Finished, std::deque<Entry>& Claimed) {
     Wakes wakes(*this);
     std::unique_lock<std::mutex> lock = Enter();
     PublishAll(Finished, wakes);
-    const auto claimable = [this] {
-        return m_nextToClaim < m_listed && m_nextToClaim < m_consumed + m_ahead;
+    const auto claimable = [&] {
+        return (!NamesOnly && !m_handedOn.empty()) ||
+               (m_nextToClaim < m_listed && m_nextToClaim < m_consumed + m_ahead &&
+                m_nextToClaim <= m_firstFailure);
     };
-    const auto over = [this] {
-        return Stopping() || m_nextToClaim > m_firstFailure ||
-               (m_listingEnded && m_nextToClaim == m_listed);
-    };
+    const auto over = [this] { return ClaimsOver(); };
     if (Wait) {
         ++m_idleWorkers;
         while (!claimable() && !over()) {
@@ -129,6 +128,17 @@ ScanWork::ClaimResult ScanWork::Claim(bool Wait, size_t Most, std::vector<Done>&
     // A worker that still has files in its lanes leaves new ones to a worker that has none.
     if (!claimable() || (!Wait && m_idleWorkers > 0))
         return ClaimResult::NoneNow;
+    if (!NamesOnly && !m_handedOn.empty()) {
+        Entry entry;
+        entry.index = m_handedOn.front().Index;
+        entry.opened = std::move(m_handedOn.front());
+        m_handedOn.pop_front();
+        m_mostLeftHandedOn.store(m_handedOn.empty() ? 0 : m_handedOn.front().BytesLeft(),
+                                 std::memory_order_relaxed);
+        m_handedOnCount.store(m_handedOn.size(), std::memory_order_relaxed);
+        Claimed.push_back(std::move(entry));
+        return ClaimResult::Claimed;
+    }
     for (size_t taken = 0; taken < Most && claimable() && !over(); ++taken) {
         Entry entry;
         entry.index = m_nextToClaim++;
@@ -140,6 +150,28 @@ ScanWork::ClaimResult ScanWork::Claim(bool Wait, size_t Most, std::vector<Done>&
     return ClaimResult::Claimed;
 }
 
+// Entries after the first that failed are never shown. Until every claimed entry is done, a
+// worker may still hand one on.
+bool ScanWork::ClaimsOver() const {
+    const bool noMoreNames =
+        m_nextToClaim > m_firstFailure || (m_listingEnded && m_nextToClaim == m_listed);
+    return Stopping() || (noMoreNames && m_handedOn.empty() && m_published == m_nextToClaim);
+}
+
+void ScanWork::HandOn(OpenedFile File) {
+    Wakes wakes(*this);
+    std::unique_lock<std::mutex> lock = Enter();
+    // The most left first: the longest digests start earliest, so that none is left to the end.
+    const auto place =
+        std::find_if(m_handedOn.begin(), m_handedOn.end(),
+                     [&](const OpenedFile& Other) { return Other.BytesLeft() < File.BytesLeft(); });
+    m_handedOn.insert(place, std::move(File));
+    m_mostLeftHandedOn.store(m_handedOn.front().BytesLeft(), std::memory_order_relaxed);
+    m_handedOnCount.store(m_handedOn.size(), std::memory_order_relaxed);
+    if (m_idleWorkers > 0)
+        wakes.Workers();
+}
+
 void ScanWork::Stage() {
     m_results.emplace_back();
     m_results.back().name = m_pending.Pop();
@@ -148,6 +180,9 @@ void ScanWork::Stage() {
 void ScanWork::Publish(size_t Index, Md5Digest Digest, std::exception_ptr Error, Wakes& Wake) {
     Result& result = ResultOf(Index);
     result.ready = true;
+    ++m_published;
+    if (m_idleWorkers > 0 && ClaimsOver())
+        Wake.Workers();
     result.digest = Digest;
     result.error = std::move(Error);
     while (m_readyRun < m_results.size() && m_results[m_readyRun].ready)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/scan/NameQueue.h"
+#include "core/scan/OpenedFile.h"
 #include "core/scan/ScanObserver.h"
 #include "digest/Md5Digest.h"
 
@@ -34,21 +35,31 @@ public:
     struct Entry {
         size_t index = 0; // in listing order
         std::string name;
+        OpenedFile opened; // handed over by another worker, open already; or no stream
     };
     struct Done {
         size_t index;
         Md5Digest digest;
     };
     // Hands Finished over (emptied), then claims up to Most entries, appended to Claimed in
-    // listing order. With Wait false, NoneNow when nothing may be claimed at once, or when an
-    // idle worker should take it; with Wait true, blocks until an entry can be claimed or none
-    // will come any more.
-    ClaimResult Claim(bool Wait, size_t Most, std::vector<Done>& Finished,
+    // listing order; a file another worker handed over comes first, alone, unless NamesOnly (a
+    // worker that holds a long file hands every file on: it looks only at new ones). With Wait
+    // false,
+    // NoneNow when nothing may be claimed at once, or when an idle worker should take it; with
+    // Wait true, blocks until an entry can be claimed or none will come any more.
+    ClaimResult Claim(bool Wait, size_t Most, bool NamesOnly, std::vector<Done>& Finished,
                       std::deque<Entry>& Claimed);
     // Hands Finished over (emptied). A worker does so before it waits for anything: the thread
     // that takes the results may be waiting for one of them.
     void HandOver(std::vector<Done>& Finished);
     void Failed(size_t Index, std::exception_ptr Error);
+    // Hands a file this worker opened to the next worker that claims, the one with the most
+    // bytes left first.
+    void HandOn(OpenedFile File);
+    // The most bytes left of a file handed on; 0 when none is.
+    int64_t MostLeftHandedOn() const { return m_mostLeftHandedOn.load(std::memory_order_relaxed); }
+    // Files handed on and not claimed yet.
+    size_t HandedOnCount() const { return m_handedOnCount.load(std::memory_order_relaxed); }
     void FileOpened();
     void FileClosed() { m_openFiles.fetch_sub(1, std::memory_order_relaxed); }
     // Files the workers hold open now.
@@ -118,6 +129,8 @@ private:
     // workers get their room.
     void TakeReadyRun(Wakes& Wake);
     size_t Room() const { return m_consumed + m_ahead - m_nextToClaim; }
+    // No worker will claim anything more.
+    bool ClaimsOver() const;
 
     const size_t m_ahead;
 
@@ -130,11 +143,16 @@ private:
     // rest wait, packed.
     std::deque<Result> m_results;
     NameQueue m_pending;
+    // Opened by a worker, handed on to the next that claims: the most bytes left first.
+    std::deque<OpenedFile> m_handedOn;
+    std::atomic<int64_t> m_mostLeftHandedOn{0};
+    std::atomic<size_t> m_handedOnCount{0};
     size_t m_consumed = 0;
     size_t m_listed = 0;
     // Entries after the first that failed are never shown: no worker needs to open them.
     size_t m_firstFailure = SIZE_MAX;
     size_t m_nextToClaim = 0;
+    size_t m_published = 0; // results of claimed entries given back
     size_t m_readyRun = 0;  // results ready one after the other from entry m_consumed on
     size_t m_wantedRun = 0; // how many the taking thread waits for; 0 when it does not wait
     int m_idleWorkers = 0;
