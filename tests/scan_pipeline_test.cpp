@@ -61,25 +61,45 @@ private:
     int m_fd;
 };
 
-std::vector<Entry> ScanAll(const std::string& Folder, const ScanPlan& Plan,
-                           int* PeakOpen = nullptr) {
+// The descriptors this process holds open now.
+int OpenDescriptors() {
+    int count = 0;
+    DIR* fds = opendir("/proc/self/fd");
+    while (const dirent* entry = readdir(fds))
+        count += entry->d_name[0] == '.' ? 0 : 1;
+    closedir(fds);
+    return count - 1; // the listing's own
+}
+
+// PeakOpen: the most descriptors the scan held beyond those before it, seen as each result
+// came; Left: those it left open once it ended.
+std::vector<Entry> ScanAll(const std::string& Folder, const ScanPlan& Plan, int* PeakOpen = nullptr,
+                           int* Left = nullptr) {
     SortedLister listing;
     const OpenFolder folder(Folder);
     std::vector<Entry> entries;
     DigestMemory memory;
-    ScanPipeline pipeline(listing, folder.Fd(), Folder, Plan, memory);
-    std::string name;
-    while (pipeline.NextName(name)) {
-        entries.push_back({name, ""});
-        try {
-            entries.back().digest = DigestText(pipeline.DigestOfCurrent());
-        } catch (const FileError& error) {
-            entries.back().digest = error.Path() + ": " + ProblemCode(error.Problem());
-            break;
+    const int before = OpenDescriptors();
+    int peak = 0;
+    {
+        ScanPipeline pipeline(listing, folder.Fd(), Folder, Plan, memory);
+        std::string name;
+        while (pipeline.NextName(name)) {
+            entries.push_back({name, ""});
+            try {
+                entries.back().digest = DigestText(pipeline.DigestOfCurrent());
+            } catch (const FileError& error) {
+                entries.back().digest = error.Path() + ": " + ProblemCode(error.Problem());
+                break;
+            }
+            if (PeakOpen)
+                peak = std::max(peak, OpenDescriptors() - before);
         }
     }
     if (PeakOpen)
-        *PeakOpen = pipeline.PeakOpenFiles();
+        *PeakOpen = peak;
+    if (Left)
+        *Left = OpenDescriptors() - before;
     return entries;
 }
 
@@ -120,14 +140,16 @@ TEST(ScanPipeline, EveryPlanGivesTheOneFileDigestsInListingOrder) {
         expected.push_back({name, DigestOf(folder / name)});
     }
     for (const ScanPlan& plan : Plans()) {
-        int peakOpen = 0;
-        const std::vector<Entry> entries = ScanAll(folder.Path(), plan, &peakOpen);
+        int peakOpen = 0, left = 0;
+        const std::vector<Entry> entries = ScanAll(folder.Path(), plan, &peakOpen, &left);
         ASSERT_EQ(entries.size(), expected.size()) << Describe(plan);
         for (size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(entries[i].name, expected[i].name) << Describe(plan);
             EXPECT_EQ(entries[i].digest, expected[i].digest) << Describe(plan) << " " << i;
         }
-        EXPECT_LE(peakOpen, plan.Workers * plan.LanesPerWorker) << Describe(plan);
+        // Each lane's file, and the listing's own descriptor of the folder.
+        EXPECT_LE(peakOpen, plan.Workers * plan.LanesPerWorker + 1) << Describe(plan);
+        EXPECT_EQ(left, 0) << Describe(plan);
     }
 }
 

@@ -133,7 +133,7 @@ void DeviceReads::RunReader() {
         int64_t got = 0;
         try {
             got = file.Stream->ReadAt(chunk.Bytes, kDeviceChunk, file.Offset);
-            chunk.Length = BytesInStreamDigest(file.Size, file.Offset, got);
+            chunk.Length = BytesToDigest(file.Size, file.Offset, got);
         } catch (...) {
             chunk.Error = std::current_exception();
         }

@@ -22,7 +22,7 @@ class ReadOnlyFile;
 struct DeviceChunk {
     int Lane = 0;
     unsigned char* Bytes = nullptr; // a buffer of the readers, given back once digested
-    int64_t Length = 0;             // the bytes of the file's stream digest in it
+    int64_t Length = 0;             // the bytes of it the file's digest covers
     bool Last = false;              // nothing more of the file comes after it
     std::exception_ptr Error;       // the read failed, and nothing more comes
 };

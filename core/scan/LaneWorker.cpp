@@ -4,6 +4,7 @@
 #include "core/scan/DeviceReads.h"
 #include "core/scan/FileDigest.h"
 #include "core/scan/ReadPolicy.h"
+#include "core/scan/ScanCounters.h"
 #include "core/scan/ScanWork.h"
 #include "digest/Md5Lanes.h"
 #include "platform/FileErrors.h"
@@ -65,7 +66,8 @@ struct LaneFile {
 class LaneWorker {
 public:
     explicit LaneWorker(const WorkerContext& Context)
-        : m_context(Context), m_work(*Context.Work), m_lanes(Context.Plan->Kind),
+        : m_context(Context), m_work(*Context.Work), m_counters(*Context.Counters),
+          m_lanes(Context.Plan->Kind),
           m_laneCount(std::min(Context.Plan->LanesPerWorker, m_lanes.Count())),
           m_files(m_laneCount), m_mayRecall(!Context.Memory->Empty()),
           m_leasesProve(IsLocalFileSystemOf(Context.FolderFd)),
@@ -198,7 +200,7 @@ private:
                                                     *m_context.Folder + "/" + Claim.name);
         } catch (...) {
             const std::exception_ptr error = std::current_exception();
-            if (TooManyOpenFiles(error) && m_work.OpenFiles() > 0) {
+            if (TooManyOpenFiles(error) && m_counters.OpenFiles() > 0) {
                 m_work.HandOver(m_done);
                 if (m_busyLanes == 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -208,15 +210,15 @@ private:
             return true;
         }
         const struct stat& status = stream->StatusAtOpen();
-        m_work.Sized(status.st_size);
+        m_counters.Sized(status.st_size);
         if (const std::optional<Md5Digest> digest =
                 m_mayRecall ? m_context.Memory->Recall(status) : std::nullopt) {
-            m_work.Remembered();
-            m_work.Digesting(status.st_size);
+            m_counters.Remembered();
+            m_counters.Digesting(status.st_size);
             m_done.push_back({Claim.index, *digest});
             return true;
         }
-        m_work.FileOpened();
+        m_counters.FileOpened();
         Claim.opened.Index = Claim.index;
         Claim.opened.Status = status;
         Claim.opened.Stream = std::move(stream);
@@ -271,9 +273,9 @@ private:
             return true;
         }
         if (file.source == Source::Asked)
-            m_work.AwaitedFromDevice(got.Bytes);
+            m_counters.AwaitedFromDevice(got.Bytes);
         else
-            m_work.ReadFromPageCache(got.Bytes);
+            m_counters.ReadFromPageCache(got.Bytes);
         Feed(Lane, buffer, got.Bytes);
         return true;
     }
@@ -329,13 +331,13 @@ private:
         return true;
     }
 
-    // Hands Got bytes read at the lane's total to its digest, as a stream digest takes them:
+    // Hands Got bytes read at the lane's total to its digest, as much of them as it covers:
     // until a read delivers nothing or the bytes reach the size seen at the open.
     void Feed(int Lane, const unsigned char* Bytes, int64_t Got) {
         LaneFile& file = m_files[Lane];
-        const int64_t taken = BytesInStreamDigest(file.status.st_size, file.total, Got);
+        const int64_t taken = BytesToDigest(file.status.st_size, file.total, Got);
         file.total += taken;
-        m_work.Digesting(taken);
+        m_counters.Digesting(taken);
         if (taken > 0)
             m_lanes.Feed(Lane, Bytes, static_cast<size_t>(taken));
         if (taken == 0 || file.total == file.status.st_size)
@@ -435,7 +437,7 @@ private:
         if (!File.stream)
             return;
         File.stream.reset();
-        m_work.FileClosed();
+        m_counters.FileClosed();
     }
 
     void EndLane(LaneFile& File) {
@@ -446,6 +448,7 @@ private:
 
     const WorkerContext m_context;
     ScanWork& m_work;
+    ScanCounters& m_counters;
     Md5Lanes m_lanes;
     const int m_laneCount;
     std::vector<LaneFile> m_files;

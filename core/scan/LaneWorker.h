@@ -7,11 +7,13 @@
 class ChunkInbox;
 class DeviceReads;
 class DigestMemory;
+class ScanCounters;
 class ScanWork;
 
 // What one digest thread works with; every member is set, and outlives the thread.
 struct WorkerContext {
     ScanWork* Work = nullptr;
+    ScanCounters* Counters = nullptr;
     DeviceReads* Device = nullptr;
     ChunkInbox* Inbox = nullptr; // where Device posts the chunks it reads for this worker
     DigestMemory* Memory = nullptr;

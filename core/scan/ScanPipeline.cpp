@@ -31,7 +31,7 @@ void GuardedThread(ScanWork& Work, const std::function<void()>& Body) {
 
 ScanPipeline::ScanPipeline(FolderLister& Lister, int FolderFd, const std::string& Folder,
                            const ScanPlan& Plan, DigestMemory& Memory)
-    : m_plan(Plan), m_folder(Folder), m_work(kMostAhead),
+    : m_plan(Plan), m_folder(Folder), m_work(kMostAhead, m_counters),
       m_device(Plan.FewestReaders, Plan.MostReaders, Plan.StartWithFewest, Plan.Workers,
                [this](std::exception_ptr Error) { m_work.Broken(std::move(Error)); }),
       m_laneBuffers(new unsigned char[static_cast<size_t>(kLaneReadSize) * Plan.Workers *
@@ -50,6 +50,7 @@ ScanPipeline::ScanPipeline(FolderLister& Lister, int FolderFd, const std::string
     while (listing && workers < Plan.Workers) {
         WorkerContext context;
         context.Work = &m_work;
+        context.Counters = &m_counters;
         context.Device = &m_device;
         context.Inbox = &m_device.InboxOf(workers);
         context.Memory = &Memory;
@@ -93,9 +94,9 @@ void ScanPipeline::StopThreads() {
 
 ScanReading ScanPipeline::Reading() const {
     ScanReading reading;
-    reading.FromPageCache = m_work.BytesFromPageCache();
-    reading.FromDevice = m_device.BytesRead() + m_work.BytesAwaited();
-    reading.Remembered = m_work.RememberedCount();
+    reading.FromPageCache = m_counters.BytesFromPageCache();
+    reading.FromDevice = m_device.BytesRead() + m_counters.BytesAwaited();
+    reading.Remembered = m_counters.RememberedCount();
     reading.DeviceReaders = m_device.Readers();
     reading.ReaderChanges = m_device.ReaderChanges();
     return reading;

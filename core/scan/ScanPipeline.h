@@ -2,6 +2,7 @@
 
 #include "core/ScanResult.h"
 #include "core/scan/DeviceReads.h"
+#include "core/scan/ScanCounters.h"
 #include "core/scan/ScanPlan.h"
 #include "core/scan/ScanWork.h"
 
@@ -39,10 +40,8 @@ public:
         return m_work.DigestOfCurrent(WhileWaiting);
     }
 
-    size_t ListedCount() const { return m_work.ListedCount(); }
-    ScanCounts Counts() const { return m_work.Counts(); }
+    ScanCounts Counts() const { return m_counters.Counts(); }
     ScanReading Reading() const;
-    int PeakOpenFiles() const { return m_work.PeakOpenFiles(); }
 
 private:
     // Runs Body on a thread of its own; false when the system refuses one.
@@ -52,6 +51,7 @@ private:
 
     const ScanPlan m_plan;
     const std::string m_folder;
+    ScanCounters m_counters;
     ScanWork m_work;
     DeviceReads m_device;
     // The workers' read buffers, in one block that goes once every thread has ended: a block

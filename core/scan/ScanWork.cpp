@@ -49,7 +49,7 @@ private:
     bool m_workers = false;
 };
 
-ScanWork::ScanWork(size_t Ahead) : m_ahead(Ahead) {}
+ScanWork::ScanWork(size_t Ahead, ScanCounters& Counters) : m_ahead(Ahead), m_counters(Counters) {}
 
 // Every side holds the lock for a microsecond or so, and a thread that finds it taken would
 // sleep at once, to be woken by a system call: it tries a few times first.
@@ -69,8 +69,7 @@ void ScanWork::Listed(const std::string& Name) {
     if (m_listedBatchSize == m_listedBatch.size())
         m_listedBatch.emplace_back();
     m_listedBatch[m_listedBatchSize++] = Name;
-    m_listedCount.store(m_listedCount.load(std::memory_order_relaxed) + 1,
-                        std::memory_order_release);
+    m_counters.Listed();
     if (m_listedBatchSize == kListedBatch || m_namesWanted.load(std::memory_order_relaxed))
         FlushListed();
 }
@@ -194,7 +193,7 @@ void ScanWork::Publish(size_t Index, Md5Digest Digest, std::exception_ptr Error,
 void ScanWork::PublishAll(std::vector<Done>& Finished, Wakes& Wake) {
     if (Finished.empty())
         return;
-    m_digested.fetch_add(Finished.size(), std::memory_order_release);
+    m_counters.Digested(Finished.size());
     for (const Done& done : Finished)
         Publish(done.index, done.digest, nullptr, Wake);
     Finished.clear();
@@ -213,15 +212,6 @@ void ScanWork::Failed(size_t Index, std::exception_ptr Error) {
     std::unique_lock<std::mutex> lock = Enter();
     m_firstFailure = std::min(m_firstFailure, Index);
     Publish(Index, {}, std::move(Error), wakes);
-}
-
-// Twice a file from every worker: counted beside the lock, not under it.
-void ScanWork::FileOpened() {
-    const int open = m_openFiles.fetch_add(1, std::memory_order_relaxed) + 1;
-    int peak = m_peakOpenFiles.load(std::memory_order_relaxed);
-    while (open > peak &&
-           !m_peakOpenFiles.compare_exchange_weak(peak, open, std::memory_order_relaxed)) {
-    }
 }
 
 void ScanWork::Broken(std::exception_ptr Error) {
@@ -335,15 +325,4 @@ void ScanWork::StopAndWaitForThreads(int Threads) {
     std::unique_lock<std::mutex> lock = Enter();
     m_workReady.notify_all();
     m_resultReady.wait(lock, [&] { return m_threadsEnded == Threads; });
-}
-
-ScanCounts ScanWork::Counts() const {
-    ScanCounts counts;
-    // What is done is read before what is known, so that it never seems ahead of it.
-    counts.Digested = m_digested.load(std::memory_order_acquire);
-    counts.DigestedBytes = m_digestedBytes.load(std::memory_order_acquire);
-    counts.Opened = m_opened.load(std::memory_order_acquire);
-    counts.OpenedBytes = m_openedBytes.load(std::memory_order_acquire);
-    counts.Listed = m_listedCount.load(std::memory_order_acquire);
-    return counts;
 }

@@ -2,7 +2,7 @@
 
 #include "core/scan/NameQueue.h"
 #include "core/scan/OpenedFile.h"
-#include "core/scan/ScanObserver.h"
+#include "core/scan/ScanCounters.h"
 #include "digest/Md5Digest.h"
 
 #include <atomic>
@@ -21,7 +21,8 @@
 // million small files, a turn at the lock for each file and side is what sets the pace.
 class ScanWork {
 public:
-    explicit ScanWork(size_t Ahead);
+    // Counters: where the listing and the digests handed over are counted.
+    ScanWork(size_t Ahead, ScanCounters& Counters);
 
     // The listing thread. Names reach the workers a batch at a time, or at once when a thread
     // waits for one.
@@ -60,27 +61,6 @@ public:
     int64_t MostLeftHandedOn() const { return m_mostLeftHandedOn.load(std::memory_order_relaxed); }
     // Files handed on and not claimed yet.
     size_t HandedOnCount() const { return m_handedOnCount.load(std::memory_order_relaxed); }
-    void FileOpened();
-    void FileClosed() { m_openFiles.fetch_sub(1, std::memory_order_relaxed); }
-    // Files the workers hold open now.
-    int OpenFiles() const { return m_openFiles.load(std::memory_order_relaxed); }
-    // A file was opened with Bytes at the time.
-    void Sized(int64_t Bytes) {
-        m_opened.fetch_add(1, std::memory_order_relaxed);
-        m_openedBytes.fetch_add(Bytes, std::memory_order_relaxed);
-    }
-    // Bytes handed to the digest.
-    void Digesting(int64_t Bytes) { m_digestedBytes.fetch_add(Bytes, std::memory_order_release); }
-    // Bytes the workers read from the page cache, and files whose digest was remembered.
-    void ReadFromPageCache(int64_t Bytes) {
-        m_bytesFromPageCache.fetch_add(Bytes, std::memory_order_relaxed);
-    }
-    void Remembered() { m_remembered.fetch_add(1, std::memory_order_relaxed); }
-    // Bytes a worker waited for from the device.
-    void AwaitedFromDevice(int64_t Bytes) {
-        m_bytesAwaited.fetch_add(Bytes, std::memory_order_relaxed);
-    }
-
     // Any thread.
     bool Stopping() const { return m_stopping.load(std::memory_order_relaxed); }
     // An unexpected failure of a thread: raised on the thread that takes the results.
@@ -93,14 +73,6 @@ public:
     // Calls WhileWaiting now and then while the digest is still to come.
     Md5Digest DigestOfCurrent(const std::function<void()>& WhileWaiting);
     void StopAndWaitForThreads(int Threads);
-    size_t ListedCount() const { return m_listedCount.load(std::memory_order_relaxed); }
-    ScanCounts Counts() const;
-    int PeakOpenFiles() const { return m_peakOpenFiles.load(std::memory_order_relaxed); }
-    int64_t BytesFromPageCache() const {
-        return m_bytesFromPageCache.load(std::memory_order_relaxed);
-    }
-    size_t RememberedCount() const { return m_remembered.load(std::memory_order_relaxed); }
-    int64_t BytesAwaited() const { return m_bytesAwaited.load(std::memory_order_relaxed); }
 
 private:
     struct Result {
@@ -133,6 +105,7 @@ private:
     bool ClaimsOver() const;
 
     const size_t m_ahead;
+    ScanCounters& m_counters;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_resultReady; // the taking thread waits on it
@@ -171,15 +144,4 @@ private:
     // NextName gave last is the first of them when m_currentTaken.
     std::deque<Result> m_taken;
     bool m_currentTaken = false;
-
-    std::atomic<size_t> m_listedCount{0};
-    std::atomic<size_t> m_digested{0};
-    std::atomic<size_t> m_opened{0};
-    std::atomic<int64_t> m_openedBytes{0};
-    std::atomic<int64_t> m_digestedBytes{0};
-    std::atomic<int64_t> m_bytesFromPageCache{0};
-    std::atomic<size_t> m_remembered{0};
-    std::atomic<int64_t> m_bytesAwaited{0};
-    std::atomic<int> m_openFiles{0};
-    std::atomic<int> m_peakOpenFiles{0};
 };
