@@ -12,6 +12,7 @@
 #include "core/scan/ScanPipeline.h"
 #include "core/scan/ScanPlan.h"
 #include "platform/ReadOnlyFile.h"
+#include "platform/UsableProcessors.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +25,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -41,12 +44,19 @@ const char kUsage[] =
     "       scan_bench --folder DIR [--cold] [--rescan] [--plans] [--runs N]\n"
     "                                       the scan of an existing folder, left as it is; the\n"
     "                                       last line printed is \"ratio X\" (scan / md5sum)\n"
+    "       scan_bench --floor DIR [--runs N]\n"
+    "                                       the scan of an existing folder against its floor:\n"
+    "                                       md5sum of its largest file alone, or of every file\n"
+    "                                       over the usable processors, whichever is longer\n"
     "       scan_bench --help\n"
     "KIND: empty    10,000 identical empty files: the report and the removal\n"
     "      small    100,000 files of up to 16 KiB, 30,000 of them surplus copies\n"
     "      photos   2,000 files of 0.2 to 6 MB\n"
     "      many     1,000,000 files of 0 to 4 KiB, a fifth of them copies\n"
     "      licences the licences of the installed Debian packages, read with a cold cache\n"
+    "      videos   three videos of 1, 2 and 3 GiB: against the floor\n"
+    "      phone    a phone's folder, 600 photos and four videos of 200 to 900 MB: against the\n"
+    "               floor\n"
     "--cold     the page cache dropped before each run, of the scan and of md5sum alike (root)\n"
     "--rescan   the second scan of one run, every scan after a first one that read the files\n"
     "--plans    also the scan with one device reader and with several, never changing\n"
@@ -54,7 +64,7 @@ const char kUsage[] =
     "The whole scan through the window is window_scan_bench's figure, run here on the small and\n"
     "the many files.\n";
 
-const char* const kKinds[] = {"empty", "small", "photos", "many", "licences"};
+const char* const kKinds[] = {"empty", "small", "photos", "many", "licences", "videos", "phone"};
 
 void WriteFile(const std::string& Path, const std::string& Content) {
     const int fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -96,6 +106,50 @@ void MakeSmallFiles(const std::string& Folder) {
     }
     while (made < 100000)
         WriteFile(name(), RandomContent(generator, 1 + generator() % (16 * 1024)));
+}
+
+// Random bytes written a block at a time: a video is larger than what memory should hold twice.
+void WriteRandomFile(const std::string& Path, int64_t Size, std::mt19937_64& Generator) {
+    const int fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    constexpr int64_t kBlock = 64 << 20;
+    for (int64_t written = 0; fd >= 0 && written < Size;) {
+        const std::string block =
+            RandomContent(Generator, static_cast<size_t>(std::min(kBlock, Size - written)));
+        if (write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size()))
+            break;
+        written += static_cast<int64_t>(block.size());
+    }
+    if (fd < 0 || lseek(fd, 0, SEEK_CUR) != Size) {
+        std::perror(Path.c_str());
+        std::exit(1);
+    }
+    close(fd);
+}
+
+// The largest first in listing order, where the listing happens to give it so.
+void MakeVideoFiles(const std::string& Folder) {
+    std::mt19937_64 generator(3);
+    for (int gib : {3, 1, 2})
+        WriteRandomFile(Folder + "/VID_000" + std::to_string(gib) + ".mp4", int64_t{gib} << 30,
+                        generator);
+}
+
+// Photos of 0.2 to 6 MB, and now and then a video of 200 to 900 MB.
+void MakePhoneFiles(const std::string& Folder) {
+    std::mt19937_64 generator(600);
+    const std::map<int, int64_t> videos = {
+        {40, 450'000'000}, {200, 900'000'000}, {390, 200'000'000}, {560, 700'000'000}};
+    for (int i = 0; i < 604; ++i) {
+        char text[32];
+        const auto video = videos.find(i);
+        std::snprintf(text, sizeof text, video != videos.end() ? "/VID_%04d.mp4" : "/IMG_%04d.jpg",
+                      i);
+        WriteRandomFile(Folder + text,
+                        video != videos.end()
+                            ? video->second
+                            : static_cast<int64_t>(200 * 1000 + generator() % (5800 * 1000)),
+                        generator);
+    }
 }
 
 void MakePhotoFiles(const std::string& Folder) {
@@ -148,6 +202,10 @@ void Make(const std::string& Kind, const std::string& Folder) {
         MakeManyFiles(Folder);
     else if (Kind == "licences")
         MakeLicenceFiles(Folder);
+    else if (Kind == "videos")
+        MakeVideoFiles(Folder);
+    else if (Kind == "phone")
+        MakePhoneFiles(Folder);
     sync();
 }
 
@@ -428,13 +486,59 @@ int MeasureFolder(const FolderOptions& Options) {
     return 0;
 }
 
+// The scan of Folder against its floor: a file's digest is one stream, so the folder takes at
+// least as long as its largest file alone, and at least its whole digest work spread over the
+// processors the process may use. md5sum stands for the digest work on both sides.
+int MeasureFloor(const std::string& Folder, int Runs) {
+    const NameList names = PlainFilesOf(Folder);
+    NameList largest;
+    int64_t largestSize = -1, bytes = 0;
+    for (size_t index = 0; index < names.size(); ++index) {
+        struct stat status {};
+        if (stat((Folder + "/" + names[index]).c_str(), &status) != 0)
+            continue;
+        bytes += status.st_size;
+        if (status.st_size > largestSize) {
+            largestSize = status.st_size;
+            largest = NameList();
+            largest.Append(names.View(index));
+        }
+    }
+    const int processors = UsableProcessors();
+    std::printf("%zu plain files, %s, the largest %s, in %s; %d usable processors\n", names.size(),
+                Megabytes(bytes).c_str(), Megabytes(largestSize).c_str(), Folder.c_str(),
+                processors);
+    sync();
+    TimeMd5sum(Folder, names); // the page cache holds the files for every measure
+    std::vector<double> ours, all, alone;
+    const std::function<void()> sides[] = {
+        [&] { all.push_back(TimeMd5sum(Folder, names)); },
+        [&] { alone.push_back(TimeMd5sum(Folder, largest)); },
+        [&] { ours.push_back(TimeScan(Folder)); },
+    };
+    for (int run = 0; run < Runs; ++run)
+        for (size_t side = 0; side < std::size(sides); ++side)
+            sides[(run + side) % std::size(sides)]();
+    const double floor = std::max(Median(alone), Median(all) / processors);
+    const double slowest = *std::max_element(ours.begin(), ours.end());
+    std::printf("scan %.3f s (slowest %.3f, fastest %.3f), md5sum %.3f s, md5sum of the largest "
+                "alone %.3f s (medians of %d, interleaved)\n",
+                Median(ours), slowest, *std::min_element(ours.begin(), ours.end()), Median(all),
+                Median(alone), Runs);
+    std::printf("floor %.3f s; scan / md5sum %.3f; scan / floor %.3f; slowest / floor %.3f "
+                "(target <= 1.10) %s\n",
+                floor, Median(ours) / Median(all), Median(ours) / floor, slowest / floor,
+                slowest / floor <= 1.10 ? "OK" : "MISSED");
+    return 0;
+}
+
 bool IsKind(const std::string& Name) {
     return std::find(std::begin(kKinds), std::end(kKinds), Name) != std::end(kKinds);
 }
 
 // What the command line asks, all checked before any file is touched.
 struct Command {
-    enum class What { Help, Folder, Make, Generated } what = What::Generated;
+    enum class What { Help, Folder, Floor, Make, Generated } what = What::Generated;
     FolderOptions folder;
     std::string place;
     std::string kind;
@@ -446,6 +550,18 @@ std::optional<Command> Parse(int Count, char** Arguments) {
     if (!arguments.empty() && arguments[0] == "--help") {
         command.what = Command::What::Help;
         return arguments.size() == 1 ? std::optional<Command>(command) : std::nullopt;
+    }
+    if (!arguments.empty() && arguments[0] == "--floor") {
+        if (arguments.size() < 2 || !fs::is_directory(arguments[1]))
+            return std::nullopt;
+        command.what = Command::What::Floor;
+        command.folder.folder = arguments[1];
+        if (arguments.size() == 4 && arguments[2] == "--runs" &&
+            std::atoi(arguments[3].c_str()) > 0)
+            command.folder.runs = std::atoi(arguments[3].c_str());
+        else if (arguments.size() != 2)
+            return std::nullopt;
+        return command;
     }
     if (!arguments.empty() && arguments[0] == "--folder") {
         if (arguments.size() < 2 || !fs::is_directory(arguments[1]))
@@ -518,7 +634,7 @@ int MeasureGenerated(const char* Program, const Command& Asked) {
     if (only == "empty") {
         MeasureIdenticalEmptyFiles(work);
     } else if (only.empty()) {
-        for (const char* kind : {"small", "photos", "licences", "many"})
+        for (const char* kind : {"small", "photos", "licences", "many", "videos", "phone"})
             RunProgram({Program, Asked.place, kind});
     } else {
         const std::string folder = work + "/" + only;
@@ -535,6 +651,8 @@ int MeasureGenerated(const char* Program, const Command& Asked) {
             options.runs = 3;
             MeasureFolder(options);
             CompareThroughTheWindow(Program, folder);
+        } else if (only == "videos" || only == "phone") {
+            MeasureFloor(folder, 5);
         } else if (only == "licences") {
             FolderOptions options;
             options.folder = folder;
@@ -564,6 +682,8 @@ int main(int argc, char** argv) {
         return 0;
     case Command::What::Folder:
         return MeasureFolder(command->folder);
+    case Command::What::Floor:
+        return MeasureFloor(command->folder.folder, command->folder.runs);
     case Command::What::Make:
         return MakeKept(*command);
     case Command::What::Generated:

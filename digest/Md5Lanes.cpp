@@ -79,6 +79,29 @@ void Md5Lanes::Start(int Lane) {
         StateWord(word, Lane) = md5::kInitialState[word];
 }
 
+Md5Progress Md5Lanes::Suspend(int Lane) {
+    CheckReady(Lane);
+    LaneState& lane = m_lanes[Lane];
+    Md5Progress progress;
+    for (int word = 0; word < 4; ++word)
+        progress.State[word] = StateWord(word, Lane);
+    progress.Length = lane.Length;
+    progress.TailLength = lane.TailLength;
+    std::memcpy(progress.Tail, lane.Tail, lane.TailLength);
+    lane = LaneState();
+    return progress;
+}
+
+void Md5Lanes::Resume(int Lane, const Md5Progress& Progress) {
+    Start(Lane);
+    LaneState& lane = m_lanes[Lane];
+    for (int word = 0; word < 4; ++word)
+        StateWord(word, Lane) = Progress.State[word];
+    lane.Length = Progress.Length;
+    lane.TailLength = std::min(Progress.TailLength, 63u);
+    std::memcpy(lane.Tail, Progress.Tail, lane.TailLength);
+}
+
 void Md5Lanes::CheckLane(int Lane) const {
     if (Lane < 0 || Lane >= m_count)
         throw std::out_of_range("no such MD5 lane");

@@ -13,6 +13,14 @@ bool LaneKindSupported(LaneKind Kind);
 // "AVX-512", "AVX2" or "portable".
 const char* LaneKindName(LaneKind Kind);
 
+// A message digested part way, to go on in another lane, of any kind and object.
+struct Md5Progress {
+    uint32_t State[4] = {};
+    uint64_t Length = 0; // bytes fed so far
+    unsigned TailLength = 0;
+    uint8_t Tail[64] = {}; // the last Length % 64 bytes fed
+};
+
 // Several messages digested side by side, one per lane. A lane is idle, or holds a message in
 // progress. Not thread-safe; one object per thread.
 class Md5Lanes {
@@ -38,6 +46,11 @@ public:
     // Ends the lane's message: pads, transforms what is left, returns the digest; the lane is
     // then idle. Only when Hungry(Lane) and not idle.
     Md5Digest Finish(int Lane);
+    // Takes the lane's message out, to go on elsewhere; the lane is then idle. Only when
+    // Hungry(Lane) and not idle.
+    Md5Progress Suspend(int Lane);
+    // A message taken out of a lane goes on in Lane, dropping any message it held.
+    void Resume(int Lane, const Md5Progress& Progress);
 
 private:
     static constexpr int kMaxLanes = 16;

@@ -2,9 +2,24 @@
 
 #include "platform/FolderPath.h"
 
+namespace {
+
+const char* ActionName(FileError::Action What) {
+    switch (What) {
+    case FileError::Action::Open:
+        return "open ";
+    case FileError::Action::Read:
+        return "read ";
+    case FileError::Action::List:
+        break;
+    }
+    return "list ";
+}
+
+} // namespace
+
 FileError::FileError(Action What, const std::string& Path, const FileProblem& Problem)
-    : std::runtime_error((What == Action::Open ? "open " : "read ") + FullPath(Path) + ": " +
-                         ProblemCode(Problem)),
+    : std::runtime_error(ActionName(What) + FullPath(Path) + ": " + ProblemCode(Problem)),
       m_action(What), m_path(FullPath(Path)), m_problem(Problem) {}
 
 std::string ProblemCode(const FileProblem& Problem) {

@@ -9,7 +9,7 @@
 // a scan; a removal turns it into the outcome of the copy at hand.
 class FileError : public std::runtime_error {
 public:
-    enum class Action { Open, Read };
+    enum class Action { Open, Read, List };
     FileError(Action What, const std::string& Path, const FileProblem& Problem);
 
     Action What() const { return m_action; }
@@ -35,6 +35,13 @@ class FileReadError : public FileError {
 public:
     FileReadError(const std::string& Path, const FileProblem& Problem)
         : FileError(Action::Read, Path, Problem) {}
+};
+
+// A read of a folder's entries failed after it was opened: what was listed is only part of it.
+class FolderListError : public FileError {
+public:
+    FolderListError(const std::string& Path, const FileProblem& Problem)
+        : FileError(Action::List, Path, Problem) {}
 };
 
 // The problem as a program's message, not a user's: "2" for an errno, or the cause's name.

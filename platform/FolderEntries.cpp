@@ -51,7 +51,7 @@ FolderEntries::~FolderEntries() {
 }
 
 bool FolderEntries::Next(std::string& Name) {
-    if (m_listing == nullptr)
+    if (m_listing == nullptr || m_error.Failed())
         return false;
     for (;;) {
         errno = 0;

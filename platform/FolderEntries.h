@@ -18,9 +18,13 @@ public:
     FolderEntries(const FolderEntries&) = delete;
     FolderEntries& operator=(const FolderEntries&) = delete;
 
-    // Failed for a folder that cannot be read: it lists nothing.
+    // Why the folder could not be opened (it lists nothing), or why its listing ended early.
     SystemError Error() const { return m_error; }
-    // The next name, bytes as the file system gives them; false at the end.
+    // The folder was opened, and a read of its entries failed: what was listed is only part of
+    // it, never to be taken for the whole.
+    bool EndedOnError() const { return m_listing != nullptr && m_error.Failed(); }
+    // The next name, bytes as the file system gives them; false at the end, or once a read of
+    // the entries failed.
     bool Next(std::string& Name);
 
 private:

@@ -1,5 +1,6 @@
 #include "platform/FolderEntries.h"
 
+#include "tests/support/FuseMount.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,44 @@ TEST(FolderListing, UnreadableFolderListsNothingAndSaysWhy) {
     std::string name;
     EXPECT_FALSE(entries.Next(name));
     EXPECT_EQ(entries.Error(), SystemError{ENOTDIR});
+    EXPECT_FALSE(entries.EndedOnError());
+    close(fd);
+}
+
+TEST(FolderListing, AReadOfTheEntriesThatFailsPartWayEndsTheListingOnItsError) {
+    TempFolder backing;
+    TempFolder mountPoint;
+    std::vector<std::string> written;
+    for (int i = 0; i < 300; ++i)
+        written.push_back(
+            backing.Write("f" + std::to_string(i), "x").substr(backing.Path().size() + 1));
+    std::sort(written.begin(), written.end());
+    // The first 40 entries, "." and ".." among them, come; the request after them fails.
+    FuseMount mount(backing.Path(), mountPoint.Path(), {"--fail-listing-after", "40"});
+    SKIP_UNLESS_MOUNTED(mount);
+    const int fd = open(mountPoint.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    {
+        FolderEntries entries(fd);
+        std::vector<std::string> names;
+        for (std::string name; entries.Next(name);)
+            names.push_back(name);
+        EXPECT_TRUE(entries.EndedOnError());
+        EXPECT_EQ(entries.Error(), SystemError{EIO});
+        std::string name;
+        EXPECT_FALSE(entries.Next(name)) << "a failed listing does not go on";
+        std::sort(names.begin(), names.end());
+        EXPECT_GE(names.size(), 38u);
+        EXPECT_LE(names.size(), 40u);
+        EXPECT_TRUE(std::includes(written.begin(), written.end(), names.begin(), names.end()));
+    }
+    {
+        // The whole folder: ended without an error.
+        FolderEntries entries(AT_FDCWD);
+        for (std::string name; entries.Next(name);) {
+        }
+        EXPECT_FALSE(entries.EndedOnError());
+    }
     close(fd);
 }
 

@@ -154,6 +154,34 @@ TEST_P(Md5LanesTest, FeedsAndEndsOutOfTurnOrOnMissingLanesAreRefused) {
     EXPECT_EQ(DigestText(lanes.Finish(0)), OracleMd5OfBytes(bytes));
 }
 
+TEST_P(Md5LanesTest, AMessageTakenOutPartWayGoesOnInAnotherLaneOfAnyKind) {
+    std::mt19937 random(5);
+    std::string bytes(10000, '\0');
+    for (char& byte : bytes)
+        byte = static_cast<char>(random());
+    // Taken out after a whole number of blocks, and with a tail of every length kept.
+    for (size_t cut : {size_t{0}, size_t{1}, size_t{63}, size_t{64}, size_t{65}, size_t{4159}}) {
+        for (LaneKind other : SupportedKinds()) {
+            Md5Lanes first(GetParam());
+            first.Start(1);
+            first.Feed(1, bytes.data(), cut);
+            first.Run();
+            const Md5Progress progress = first.Suspend(1);
+            EXPECT_THROW(first.Finish(1), std::logic_error) << "the lane is idle once taken out";
+            Md5Lanes second(other);
+            second.Start(0);
+            second.Resume(2, progress);
+            second.Feed(2, bytes.data() + cut, bytes.size() - cut);
+            second.Feed(0, bytes.data(), bytes.size());
+            second.Run();
+            while (!second.Hungry(2) || !second.Hungry(0))
+                second.Run();
+            EXPECT_EQ(DigestText(second.Finish(2)), OracleMd5OfBytes(bytes)) << cut;
+            EXPECT_EQ(DigestText(second.Finish(0)), OracleMd5OfBytes(bytes)) << cut;
+        }
+    }
+}
+
 std::string TestNameOf(const testing::TestParamInfo<LaneKind>& Info) {
     const char* names[] = {"Portable", "AVX2", "AVX512"};
     return names[static_cast<int>(Info.param)];

@@ -9,6 +9,7 @@
 #include "platform/FileProblem.h"
 #include "tests/support/StreamDigest.h"
 
+#include "tests/support/FuseMount.h"
 #include "tests/support/MadeScan.h"
 #include "tests/support/SortedLister.h"
 #include "tests/support/TempFolder.h"
@@ -60,25 +61,45 @@ private:
     int m_fd;
 };
 
-std::vector<Entry> ScanAll(const std::string& Folder, const ScanPlan& Plan,
-                           int* PeakOpen = nullptr) {
+// The descriptors this process holds open now.
+int OpenDescriptors() {
+    int count = 0;
+    DIR* fds = opendir("/proc/self/fd");
+    while (const dirent* entry = readdir(fds))
+        count += entry->d_name[0] == '.' ? 0 : 1;
+    closedir(fds);
+    return count - 1; // the listing's own
+}
+
+// PeakOpen: the most descriptors the scan held beyond those before it, seen as each result
+// came; Left: those it left open once it ended.
+std::vector<Entry> ScanAll(const std::string& Folder, const ScanPlan& Plan, int* PeakOpen = nullptr,
+                           int* Left = nullptr) {
     SortedLister listing;
     const OpenFolder folder(Folder);
     std::vector<Entry> entries;
     DigestMemory memory;
-    ScanPipeline pipeline(listing, folder.Fd(), Folder, Plan, memory);
-    std::string name;
-    while (pipeline.NextName(name)) {
-        entries.push_back({name, ""});
-        try {
-            entries.back().digest = DigestText(pipeline.DigestOfCurrent());
-        } catch (const FileError& error) {
-            entries.back().digest = error.Path() + ": " + ProblemCode(error.Problem());
-            break;
+    const int before = OpenDescriptors();
+    int peak = 0;
+    {
+        ScanPipeline pipeline(listing, folder.Fd(), Folder, Plan, memory);
+        std::string name;
+        while (pipeline.NextName(name)) {
+            entries.push_back({name, ""});
+            try {
+                entries.back().digest = DigestText(pipeline.DigestOfCurrent());
+            } catch (const FileError& error) {
+                entries.back().digest = error.Path() + ": " + ProblemCode(error.Problem());
+                break;
+            }
+            if (PeakOpen)
+                peak = std::max(peak, OpenDescriptors() - before);
         }
     }
     if (PeakOpen)
-        *PeakOpen = pipeline.PeakOpenFiles();
+        *PeakOpen = peak;
+    if (Left)
+        *Left = OpenDescriptors() - before;
     return entries;
 }
 
@@ -119,14 +140,53 @@ TEST(ScanPipeline, EveryPlanGivesTheOneFileDigestsInListingOrder) {
         expected.push_back({name, DigestOf(folder / name)});
     }
     for (const ScanPlan& plan : Plans()) {
-        int peakOpen = 0;
-        const std::vector<Entry> entries = ScanAll(folder.Path(), plan, &peakOpen);
+        int peakOpen = 0, left = 0;
+        const std::vector<Entry> entries = ScanAll(folder.Path(), plan, &peakOpen, &left);
         ASSERT_EQ(entries.size(), expected.size()) << Describe(plan);
         for (size_t i = 0; i < expected.size(); ++i) {
             EXPECT_EQ(entries[i].name, expected[i].name) << Describe(plan);
             EXPECT_EQ(entries[i].digest, expected[i].digest) << Describe(plan) << " " << i;
         }
-        EXPECT_LE(peakOpen, plan.Workers * plan.LanesPerWorker) << Describe(plan);
+        // Each lane's file, and the listing's own descriptor of the folder.
+        EXPECT_LE(peakOpen, plan.Workers * plan.LanesPerWorker + 1) << Describe(plan);
+        EXPECT_EQ(left, 0) << Describe(plan);
+    }
+}
+
+// Long files digest alone in their worker: one holding a long file hands every other it opens
+// on, and gives its own back part way for a longer one. Whoever ends a file, its digest is the
+// file's, in listing order.
+TEST(ScanPipeline, LongFilesHandedOnOrGivenBackPartWayGiveTheirOwnDigests) {
+    TempFolder folder;
+    std::mt19937 random(3);
+    const std::vector<int64_t> sizes = {kLongFile + 1, 5000,  kLongFile, 3 * kLongFile + 77, 0,
+                                        kLongFile - 1, 300000};
+    std::vector<Entry> expected;
+    for (size_t i = 0; i < sizes.size(); ++i) {
+        std::string bytes(static_cast<size_t>(sizes[i]), '\0');
+        for (size_t b = 0; b < bytes.size(); b += 512)
+            bytes[b] = static_cast<char>(random());
+        const std::string name = "f" + std::to_string(i);
+        folder.Write(name, bytes);
+        expected.push_back({name, DigestOf(folder / name)});
+    }
+    const LaneKind kind = BestLaneKind();
+    const int lanes = Md5Lanes(kind).Count();
+    std::vector<ScanPlan> plans;
+    for (const int workers : {1, 2, 3}) {
+        ScanPlan plan;
+        plan.Workers = workers;
+        plan.LanesPerWorker = workers == 3 ? 2 : lanes;
+        plan.Kind = kind;
+        plan.MostReaders = 2;
+        plan.FilesAlwaysCached = workers == 2;
+        plans.push_back(plan);
+    }
+    for (const ScanPlan& plan : plans) {
+        const std::vector<Entry> entries = ScanAll(folder.Path(), plan);
+        ASSERT_EQ(entries.size(), expected.size()) << Describe(plan);
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ(entries[i].digest, expected[i].digest) << Describe(plan) << " " << i;
     }
 }
 
@@ -160,12 +220,13 @@ TEST(ScanPipeline, AFileOfSizeZeroThatDeliversBytesIsDigestedWhole) {
 TEST(ScanPipeline, StoppingEarlyEndsTheThreadsWithoutTheRestOfTheListing) {
     // A listing that would go on for a long time, one entry at a time.
     struct EndlessListing : FolderLister {
-        void List(int, const std::function<bool(const std::string&)>& Entry) override {
+        SystemError List(int, const std::function<bool(const std::string&)>& Entry) override {
             for (int i = 0; i < 100000; ++i) {
                 if (!Entry(i % 2 ? "first" : "second"))
-                    return;
+                    break;
                 usleep(1000);
             }
+            return {};
         }
     } listing;
     TempFolder folder;
@@ -370,6 +431,35 @@ TEST(FolderScan, AFolderSwappedWhileTheScanStartsGivesOneFoldersIdentityAndFiles
     kill(swapper, SIGKILL);
     waitpid(swapper, nullptr, 0);
     EXPECT_EQ(mixed, 0) << "names not of the folder identified, " << xs << " scans of x";
+}
+
+TEST(FolderScan, AListingThatFailsPartWayEndsTheScanAsAFailureAfterEveryFileItListed) {
+    TempFolder backing;
+    TempFolder mountPoint;
+    std::mt19937 random(11);
+    for (int i = 0; i < 200; ++i)
+        backing.Write("f" + std::to_string(i),
+                      std::string(random() % (600 * 1000), static_cast<char>(i)));
+    FuseMount mount(backing.Path(), mountPoint.Path(), {"--fail-listing-after", "60"});
+    SKIP_UNLESS_MOUNTED(mount);
+    FolderLister listing; // the file system's own order, as the window lists
+    FixedProbe storage;
+    RecordedReading observer;
+    const ScanResult result = FolderScan(listing, storage).Run(mountPoint.Path(), observer);
+    ASSERT_FALSE(result.Complete());
+    try {
+        std::rethrow_exception(result.Failure);
+    } catch (const FolderListError& error) {
+        EXPECT_EQ(error.Path(), mountPoint.Path());
+        EXPECT_EQ(error.Problem(), SystemError{EIO});
+    }
+    // Every entry listed before the failure was shown and digested; none after it.
+    EXPECT_GE(result.Names.size(), 58u);
+    EXPECT_LE(result.Names.size(), 60u);
+    EXPECT_EQ(observer.names, NamesOf(result.Names));
+    ASSERT_EQ(result.Digests.size(), result.Names.size());
+    for (size_t i = 0; i < result.Names.size(); ++i)
+        EXPECT_EQ(DigestText(result.Digests[i]), DigestOf(backing / result.Names[i])) << i;
 }
 
 TEST(FolderScan, FolderThatCannotBeOpenedListsNothing) {

@@ -5,6 +5,7 @@
 #include "core/scan/ReadPolicy.h"
 #include "core/scan/ScanObserver.h"
 #include "core/scan/ScanPipeline.h"
+#include "core/scan/ThreadsRefusedError.h"
 #include "platform/FileErrors.h"
 #include "platform/FileProblem.h"
 #include "platform/PageCache.h"
@@ -19,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -431,6 +434,86 @@ TEST(ScanMemory, ARescanStillStopsAtAFileHeldOpenForWriting) {
     } catch (const FileOpenError& error) {
         EXPECT_EQ(error.Path(), busy);
         EXPECT_EQ(error.Problem(), FileProblem::Cause::InUse);
+    }
+}
+
+// What a scan of Folder came to in a child process whose user may run Threads threads beside
+// its first one (RLIMIT_NPROC, under a user of its own: root's threads are never refused), as
+// the child wrote it: "refused", the report of a complete scan, or what else stopped it; and
+// whether the child ended on its own with status 0.
+struct LimitedScan {
+    bool exitedCleanly = false;
+    std::vector<std::string> told;
+};
+
+LimitedScan ScanWithThreads(const std::string& Folder, int Threads) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(pipeFds[0]);
+        constexpr uid_t kOwnUser = 2100000000; // a user nothing else on the machine runs as
+        const rlimit limit{static_cast<rlim_t>(Threads + 1), static_cast<rlim_t>(Threads + 1)};
+        if (setgid(kOwnUser) != 0 || setuid(kOwnUser) != 0 || setrlimit(RLIMIT_NPROC, &limit) != 0)
+            _exit(3);
+        std::string told;
+        const ScanResult scan = ScanOf(Folder);
+        if (scan.Complete()) {
+            for (const std::string& line : Report(scan))
+                told += line + "\n";
+        } else {
+            try {
+                std::rethrow_exception(scan.Failure);
+            } catch (const ThreadsRefusedError&) {
+                told = "refused\n";
+            } catch (const std::exception& error) {
+                told = std::string(error.what()) + "\n";
+            }
+        }
+        (void)!write(pipeFds[1], told.data(), told.size());
+        _exit(0); // no exit handlers: a leak check would want a thread of its own
+    }
+    close(pipeFds[1]);
+    LimitedScan result;
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(got));
+    close(pipeFds[0]);
+    int status = 0;
+    result.exitedCleanly =
+        waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1)
+        result.told.push_back(text.substr(start, end - start));
+    return result;
+}
+
+TEST(ScanThreads, AThreadTheSystemRefusesEndsNeitherTheProgramNorTheScansTruth) {
+    TempFolder folder;
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0); // readable by the child's own user
+    for (int i = 0; i < 30; ++i)
+        folder.Write("f" + std::to_string(10 + i), RandomBytes((i % 7) * 300000, i % 5));
+    const std::vector<std::string> truth = Report(ScanOf(folder.Path()));
+    // Threads beside the first: none, the listing alone, the listing and one worker (whose
+    // files out of the page cache no device reader can start for), and a few more.
+    const struct Case {
+        int threads;
+        bool evicted;
+        std::vector<std::string> told;
+    } cases[] = {
+        {0, false, {"refused"}}, {1, false, {"refused"}}, {2, false, truth},
+        {2, true, truth},        {4, true, truth},
+    };
+    for (const Case& c : cases) {
+        if (c.evicted)
+            for (int i = 0; i < 30; ++i)
+                if (!Evict(folder / ("f" + std::to_string(10 + i))))
+                    GTEST_SKIP() << "this machine keeps the test's files in the page cache";
+        const LimitedScan scan = ScanWithThreads(folder.Path(), c.threads);
+        EXPECT_TRUE(scan.exitedCleanly) << c.threads << " thread(s)";
+        EXPECT_EQ(scan.told, c.told) << c.threads << " thread(s)";
     }
 }
 

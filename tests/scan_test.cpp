@@ -129,10 +129,11 @@ TEST(Scan, CancellingBeforeAnyChoiceListsTheRoot) {
     FormHarness harness;
     // The listing is intercepted: whatever the root holds is not read.
     struct RootRefused : SortedListing {
-        void List(int FolderFd, const std::function<bool(const std::string&)>&) override {
+        SystemError List(int FolderFd, const std::function<bool(const std::string&)>&) override {
             struct stat folder {};
             fstat(FolderFd, &folder);
             ListedFolders.push_back(FileIdentity::Of(folder));
+            return {};
         }
     } refusing;
     MainWindow form({&harness.Dialogs, &refusing, &harness.Storage, harness.OpenRemovalFolder});
@@ -195,6 +196,37 @@ TEST(Scan, FileThatCannotBeOpenedStopsTheRunInTheErrorBox) {
         EXPECT_TRUE(harness.Window.ScanButton()->isEnabled());
         EXPECT_TRUE(normalCursorInBox);
     }
+}
+
+TEST(Scan, AListingThatFailsPartWayStopsTheRunInTheErrorBoxAfterItsLines) {
+    TempFolder backing;
+    TempFolder mounted;
+    for (const char* name : {"a", "b", "c", "d", "e", "f"})
+        backing.Write(name, name);
+    // Five entries come, "." and ".." maybe among them; the next read of the entries fails.
+    FuseMount mount(backing.Path(), mounted.Path(), {"--fail-listing-after", "5"});
+    SKIP_UNLESS_MOUNTED(mount);
+    FormHarness harness;
+    QStringList logWhileBoxShown;
+    harness.Dialogs.WhileBoxShown = [&] { logWhileBoxShown = harness.Lines(); };
+    harness.Scan(mounted.Path());
+    ASSERT_EQ(harness.Dialogs.Errors.size(), 1);
+    EXPECT_EQ(harness.Dialogs.Errors.last(),
+              QString::fromStdString("Erreur de lecture du dossier \"" + mounted.Path() +
+                                     "\". Erreur d'entrée/sortie sur le périphérique."));
+    const std::vector<std::string> names = harness.Names();
+    ASSERT_GE(names.size(), 3u);
+    ASSERT_LT(names.size(), 6u);
+    QStringList numbered;
+    for (size_t i = 0; i < names.size(); ++i)
+        numbered << QString::number(i + 1) + QStringLiteral(" Lecture de ") +
+                        QString::fromStdString(names[i]);
+    EXPECT_EQ(logWhileBoxShown, numbered);
+    EXPECT_EQ(harness.Lines(), numbered);
+    EXPECT_EQ(harness.Digests().size(), names.size());
+    // A scan that saw part of the folder lets nothing be removed.
+    EXPECT_FALSE(harness.Window.RemoveButton()->isEnabled());
+    EXPECT_TRUE(harness.Window.ScanButton()->isEnabled());
 }
 
 TEST(Scan, SecondClickDuringAPassIsRefused) {

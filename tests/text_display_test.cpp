@@ -1,4 +1,5 @@
 #include "core/removal/FolderChangedError.h"
+#include "core/scan/ThreadsRefusedError.h"
 #include "platform/FileErrors.h"
 #include "tests/support/QtPrinters.h"
 #include "ui/lines/DisplayText.h"
@@ -39,6 +40,13 @@ TEST(ErrorText, TheProgramsFailuresInFrenchAnyOtherByItsMessage) {
     } cases[] = {
         {std::make_exception_ptr(FileOpenError("/photos/a\nb.jpg", SystemError{EACCES})),
          QStringLiteral("Impossible d'ouvrir le fichier \"/photos/a\\x0Ab.jpg\". Accès refusé.")},
+        {std::make_exception_ptr(FolderListError("/mnt/partage", SystemError{ENOTCONN})),
+         QStringLiteral("Erreur de lecture du dossier \"/mnt/partage\". Le serveur du fichier ne "
+                        "répond pas.")},
+        {std::make_exception_ptr(ThreadsRefusedError()),
+         QStringLiteral("L'analyse n'a pas pu démarrer\u00a0: le système refuse de lancer les "
+                        "tâches dont elle a besoin (trop de programmes en cours, ou la mémoire "
+                        "manque). Fermez des programmes, puis relancez l'analyse.")},
         {std::make_exception_ptr(
              FolderChangedError(FolderChangedError::Why::Gone, "/photos", SystemError{ENOENT})),
          QStringLiteral("Le dossier \"/photos\" n'existe plus : il a été supprimé, renommé ou "

@@ -42,13 +42,16 @@ bool OwnerGone(const std::string& EarlierAsideName) {
     return pid > 0 && kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-// The names of the files in the subfolder open as Fd, besides the marks.
-std::vector<std::string> FilesIn(int Fd) {
+// The names of the files in the subfolder open as Fd, besides the marks; Whole, when given, says
+// whether the listing reached its end (a share may fail part way).
+std::vector<std::string> FilesIn(int Fd, bool* Whole = nullptr) {
     std::vector<std::string> names;
     FolderEntries entries(Fd, FolderEntries::Listed::Everything);
     for (std::string name; entries.Next(name);)
         if (!IsOwnMark(name))
             names.push_back(name);
+    if (Whole != nullptr)
+        *Whole = !entries.Error().Failed();
     return names;
 }
 
@@ -151,7 +154,8 @@ private:
             PutBack(m_rules, Fd, name, m_folderFd, OwnNameOf(name), InsideName(Folder, name),
                     m_told);
         }
-        if (!FilesIn(Fd).empty())
+        bool whole = false;
+        if (!FilesIn(Fd, &whole).empty() || !whole)
             return;
         FolderEntries marks(Fd, FolderEntries::Listed::Everything);
         for (std::string name; marks.Next(name);)

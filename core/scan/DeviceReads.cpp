@@ -4,6 +4,8 @@
 #include "platform/ReadOnlyFile.h"
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 
 namespace {
 
@@ -48,8 +50,12 @@ DeviceReads::~DeviceReads() {
     Stop();
 }
 
-void DeviceReads::Queue(DeviceFile File) {
+bool DeviceReads::Queue(DeviceFile File) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    const bool moreReaders =
+        !m_stopped && m_freeReaders == 0 && static_cast<int>(m_readers.size()) < m_mostReaders;
+    if (moreReaders && !StartReader() && m_readers.empty())
+        return false;
     // Made at the first need, in one block, which goes back to the system with the scan. Left
     // untouched: a small folder pays only for the pages its reads fill, and the reads before any
     // trial of the readers (ReaderChoice::kBytesToDecide) fill those the trials use.
@@ -62,15 +68,24 @@ void DeviceReads::Queue(DeviceFile File) {
     const size_t index = File.Index;
     m_files.emplace(index, Queued{std::move(File)});
     m_wake.notify_all();
-    if (m_stopped || m_freeReaders > 0 || static_cast<int>(m_readers.size()) >= m_mostReaders)
-        return;
-    m_readers.emplace_back([this] {
-        try {
-            RunReader();
-        } catch (...) {
-            m_broken(std::current_exception());
-        }
-    });
+    return true;
+}
+
+bool DeviceReads::StartReader() {
+    try {
+        m_readers.emplace_back([this] {
+            try {
+                RunReader();
+            } catch (...) {
+                m_broken(std::current_exception());
+            }
+        });
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
 }
 
 void DeviceReads::GiveBack(size_t Index, unsigned char* Buffer) {
@@ -118,7 +133,7 @@ void DeviceReads::RunReader() {
         int64_t got = 0;
         try {
             got = file.Stream->ReadAt(chunk.Bytes, kDeviceChunk, file.Offset);
-            chunk.Length = BytesInStreamDigest(file.Size, file.Offset, got);
+            chunk.Length = BytesToDigest(file.Size, file.Offset, got);
         } catch (...) {
             chunk.Error = std::current_exception();
         }

@@ -22,7 +22,7 @@ class ReadOnlyFile;
 struct DeviceChunk {
     int Lane = 0;
     unsigned char* Bytes = nullptr; // a buffer of the readers, given back once digested
-    int64_t Length = 0;             // the bytes of the file's stream digest in it
+    int64_t Length = 0;             // the bytes of it the file's digest covers
     bool Last = false;              // nothing more of the file comes after it
     std::exception_ptr Error;       // the read failed, and nothing more comes
 };
@@ -44,12 +44,12 @@ private:
 // A file whose bytes from Offset on come from the device, for Lane of the worker whose inbox is
 // Inbox.
 struct DeviceFile {
-    size_t Index; // in listing order
+    size_t Index = 0; // in listing order
     std::shared_ptr<ReadOnlyFile> Stream;
-    int64_t Offset;
-    int64_t Size; // when opened
-    ChunkInbox* Inbox;
-    int Lane;
+    int64_t Offset = 0;
+    int64_t Size = 0; // when opened
+    ChunkInbox* Inbox = nullptr;
+    int Lane = 0;
 };
 
 // The device readers of one scan. Each takes the next chunk of the first file in listing order
@@ -67,8 +67,9 @@ public:
     DeviceReads& operator=(const DeviceReads&) = delete;
 
     ChunkInbox& InboxOf(int Worker) { return *m_inboxes[Worker]; }
-    // The workers'.
-    void Queue(DeviceFile File);
+    // The workers'. False, nothing queued, when no reader runs and the system refuses to start
+    // one.
+    bool Queue(DeviceFile File);
     // A chunk of the file Index has been digested.
     void GiveBack(size_t Index, unsigned char* Buffer);
 
@@ -90,6 +91,8 @@ private:
     Queued* NextFile();
     // A reader thread's work: returns once Stop has been called.
     void RunReader();
+    // Under the lock: a reader more; false when the system refuses its thread.
+    bool StartReader();
 
     const int m_mostReaders;
     const std::function<void(std::exception_ptr)> m_broken;

@@ -2,9 +2,12 @@
 
 #include "platform/FolderEntries.h"
 
-void FolderLister::List(int FolderFd, const std::function<bool(const std::string& Name)>& Entry) {
+SystemError FolderLister::List(int FolderFd,
+                               const std::function<bool(const std::string& Name)>& Entry) {
     FolderEntries entries(FolderFd);
     std::string name;
-    while (entries.Next(name) && Entry(name)) {
-    }
+    while (entries.Next(name))
+        if (!Entry(name))
+            return {};
+    return entries.EndedOnError() ? entries.Error() : SystemError{};
 }

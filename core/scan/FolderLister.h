@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/SystemError.h"
+
 #include <functional>
 #include <string>
 
@@ -8,6 +10,9 @@ class FolderLister {
 public:
     virtual ~FolderLister() = default;
     // Hands each plain file of the folder open as FolderFd to Entry, in the file system's order,
-    // until Entry returns false. A folder that cannot be read lists nothing.
-    virtual void List(int FolderFd, const std::function<bool(const std::string& Name)>& Entry);
+    // until Entry returns false. A folder that cannot be read lists nothing. Returns why the
+    // listing ended before the end of the folder, when a read of its entries failed: what was
+    // handed on is then only part of the folder.
+    virtual SystemError List(int FolderFd,
+                             const std::function<bool(const std::string& Name)>& Entry);
 };

@@ -4,6 +4,7 @@
 #include "core/scan/DeviceReads.h"
 #include "core/scan/FileDigest.h"
 #include "core/scan/ReadPolicy.h"
+#include "core/scan/ScanCounters.h"
 #include "core/scan/ScanWork.h"
 #include "digest/Md5Lanes.h"
 #include "platform/FileErrors.h"
@@ -65,13 +66,14 @@ struct LaneFile {
 class LaneWorker {
 public:
     explicit LaneWorker(const WorkerContext& Context)
-        : m_context(Context), m_work(Context.Work), m_lanes(Context.Plan.Kind),
-          m_laneCount(std::min(Context.Plan.LanesPerWorker, m_lanes.Count())), m_files(m_laneCount),
-          m_mayRecall(!Context.Memory.Empty()),
+        : m_context(Context), m_work(*Context.Work), m_counters(*Context.Counters),
+          m_lanes(Context.Plan->Kind),
+          m_laneCount(std::min(Context.Plan->LanesPerWorker, m_lanes.Count())),
+          m_files(m_laneCount), m_mayRecall(!Context.Memory->Empty()),
           m_leasesProve(IsLocalFileSystemOf(Context.FolderFd)),
           m_folderDevice(DeviceOf(Context.FolderFd)) {}
 
-    ~LaneWorker() { m_context.Memory.Remember(m_read); }
+    ~LaneWorker() { m_context.Memory->Remember(m_read); }
 
     void Run() {
         for (;;) {
@@ -100,7 +102,7 @@ private:
             if (m_busyLanes > 0)
                 return true;
             m_work.HandOver(m_done);
-            m_context.Memory.Remember(m_read);
+            m_context.Memory->Remember(m_read);
             m_read.clear();
         }
         for (int lane = 0; lane < m_laneCount; ++lane) {
@@ -108,9 +110,11 @@ private:
                 if (m_claimed.empty()) {
                     if (!WorthClaiming())
                         return true;
-                    const ScanWork::ClaimResult claim = m_work.Claim(
-                        m_busyLanes == 0, static_cast<size_t>(m_laneCount - m_busyLanes), m_done,
-                        m_claimed);
+                    const bool holdsLong = HoldsLongFile();
+                    const size_t most =
+                        holdsLong ? 1 : static_cast<size_t>(m_laneCount - m_busyLanes);
+                    const ScanWork::ClaimResult claim =
+                        m_work.Claim(m_busyLanes == 0, most, holdsLong, m_done, m_claimed);
                     if (claim == ScanWork::ClaimResult::End)
                         return false;
                     if (claim == ScanWork::ClaimResult::NoneNow)
@@ -123,12 +127,17 @@ private:
         return true;
     }
 
-    // Whether the idle lanes claim files now. A lane whose file has been read whole from memory
-    // ends within a few runs of the lanes: while one does, the idle lanes wait until they are
-    // half of them, so that a worker of small files claims several at each turn at the lock, not
-    // one. A worker with a file from the device claims at once: the device must not wait for the
-    // next file to be queued.
+    // Whether the idle lanes claim files now. A long file digests alone in its worker, on one
+    // processor of its own: its worker claims one file at a time, only to look at its size, and
+    // hands it on, up to a lane's worth waiting (that way a longer file found later starts at
+    // once: see TakeLonger). A lane whose file has been read
+    // whole from memory ends within a few runs of the lanes: while one does, the idle lanes wait
+    // until they are half of them, so that a worker of small files claims several at each turn at
+    // the lock, not one. A worker with a file from the device claims at once: the device must not
+    // wait for the next file to be queued.
     bool WorthClaiming() const {
+        if (HoldsLongFile())
+            return m_work.HandedOnCount() < static_cast<size_t>(m_laneCount);
         if (2 * m_busyLanes <= m_laneCount)
             return true;
         bool ending = false;
@@ -143,55 +152,87 @@ private:
     }
 
     // Opens the claimed file; its digest comes from the run's memory, or the file goes into
-    // Lane. False, the claim kept, when it must wait for a descriptor that one of the scan's own
-    // files will free.
+    // Lane, or to another worker when this one holds a long file. False,
+    // the claim kept, when it must wait for a descriptor that one of the scan's own files will
+    // free.
     bool Open(int Lane) {
-        const ScanWork::Entry& claim = m_claimed.front();
-        std::shared_ptr<ReadOnlyFile> stream;
-        try {
-            stream = std::make_shared<ReadOnlyFile>(m_context.FolderFd, claim.name,
-                                                    m_context.Folder + "/" + claim.name);
-        } catch (...) {
-            const std::exception_ptr error = std::current_exception();
-            if (TooManyOpenFiles(error) && m_work.OpenFiles() > 0) {
-                m_work.HandOver(m_done);
-                if (m_busyLanes == 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                return false;
-            }
-            m_work.Failed(claim.index, error);
-            m_claimed.pop_front();
-            return true;
-        }
-        const size_t index = claim.index;
+        ScanWork::Entry& claim = m_claimed.front();
+        if (!claim.opened.Stream && !OpenClaimed(claim))
+            return false;
+        OpenedFile opened = std::move(claim.opened);
         m_claimed.pop_front();
-        const struct stat& status = stream->StatusAtOpen();
-        m_work.Sized(status.st_size);
-        if (const std::optional<Md5Digest> digest =
-                m_mayRecall ? m_context.Memory.Recall(status) : std::nullopt) {
-            m_work.Remembered();
-            m_work.Digesting(status.st_size);
-            m_done.push_back({index, *digest});
+        if (!opened.Stream)
+            return true; // failed, or remembered
+        if (HoldsLongFile()) {
+            m_work.HandOn(std::move(opened));
             return true;
         }
-        m_work.FileOpened();
         LaneFile& file = m_files[Lane];
         file.busy = true;
-        file.index = index;
-        file.stream = std::move(stream);
-        file.status = status;
-        clock_gettime(CLOCK_REALTIME, &file.readStart);
-        file.source = FirstSource(m_context.Plan, m_cannotTellByReading, file.stream->Handle(),
-                                  status.st_size);
-        file.total = 0;
+        file.index = opened.Index;
+        file.stream = std::move(opened.Stream);
+        file.status = opened.Status;
+        file.readStart = opened.OpenedAt;
+        file.total = opened.Offset;
         file.remember = false;
         ++m_busyLanes;
+        if (opened.Offset > 0) {
+            m_lanes.Resume(Lane, opened.Digest);
+            file.source = opened.CachedPart ? Source::CachedPart : Source::Cached;
+            return true;
+        }
         m_lanes.Start(Lane);
+        file.source = FirstSource(*m_context.Plan, m_cannotTellByReading, file.stream->Handle(),
+                                  file.status.st_size);
         if (file.source == Source::Device)
             SendToDevice(Lane);
         else
             ReadMore(Lane);
         return true;
+    }
+
+    // Opens the file Claim names into its opened file, unless it failed or the run's memory
+    // holds its digest; false when it must wait for a descriptor.
+    bool OpenClaimed(ScanWork::Entry& Claim) {
+        std::shared_ptr<ReadOnlyFile> stream;
+        try {
+            stream = std::make_shared<ReadOnlyFile>(m_context.FolderFd, Claim.name,
+                                                    *m_context.Folder + "/" + Claim.name);
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            if (TooManyOpenFiles(error) && m_counters.OpenFiles() > 0) {
+                m_work.HandOver(m_done);
+                if (m_busyLanes == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return false;
+            }
+            m_work.Failed(Claim.index, error);
+            return true;
+        }
+        const struct stat& status = stream->StatusAtOpen();
+        m_counters.Sized(status.st_size);
+        if (const std::optional<Md5Digest> digest =
+                m_mayRecall ? m_context.Memory->Recall(status) : std::nullopt) {
+            m_counters.Remembered();
+            m_counters.Digesting(status.st_size);
+            m_done.push_back({Claim.index, *digest});
+            return true;
+        }
+        m_counters.FileOpened();
+        Claim.opened.Index = Claim.index;
+        Claim.opened.Status = status;
+        Claim.opened.Stream = std::move(stream);
+        clock_gettime(CLOCK_REALTIME, &Claim.opened.OpenedAt);
+        return true;
+    }
+
+    static bool IsLong(const struct stat& Status) { return Status.st_size >= kLongFile; }
+
+    bool HoldsLongFile() const {
+        for (const LaneFile& file : m_files)
+            if (file.busy && IsLong(file.status))
+                return true;
+        return false;
     }
 
     unsigned char* LaneBuffer(int Lane) {
@@ -232,9 +273,9 @@ private:
             return true;
         }
         if (file.source == Source::Asked)
-            m_work.AwaitedFromDevice(got.Bytes);
+            m_counters.AwaitedFromDevice(got.Bytes);
         else
-            m_work.ReadFromPageCache(got.Bytes);
+            m_counters.ReadFromPageCache(got.Bytes);
         Feed(Lane, buffer, got.Bytes);
         return true;
     }
@@ -252,16 +293,22 @@ private:
         return first >= 0 && ReadMore(first, true);
     }
 
+    // Where no device reader could start, the worker reads the file itself, plainly.
     void SendToDevice(int Lane) {
         LaneFile& file = m_files[Lane];
-        file.source = Source::Device;
-        m_context.Device.Queue(
-            {file.index, file.stream, file.total, file.status.st_size, &m_context.Inbox, Lane});
+        DeviceFile queued;
+        queued.Index = file.index;
+        queued.Stream = file.stream;
+        queued.Offset = file.total;
+        queued.Size = file.status.st_size;
+        queued.Inbox = m_context.Inbox;
+        queued.Lane = Lane;
+        file.source = m_context.Device->Queue(std::move(queued)) ? Source::Device : Source::Cached;
     }
 
     void TakeChunks(std::chrono::milliseconds Wait) {
         m_arrived.clear();
-        m_context.Inbox.Take(m_arrived, Wait);
+        m_context.Inbox->Take(m_arrived, Wait);
         for (DeviceChunk& chunk : m_arrived)
             m_files[chunk.Lane].chunks.push_back(std::move(chunk));
     }
@@ -275,7 +322,7 @@ private:
         DeviceChunk chunk = std::move(file.chunks.front());
         file.chunks.pop_front();
         if (chunk.Error) {
-            m_context.Device.GiveBack(file.index, chunk.Bytes);
+            m_context.Device->GiveBack(file.index, chunk.Bytes);
             FailLane(Lane, chunk.Error);
             return true;
         }
@@ -284,13 +331,13 @@ private:
         return true;
     }
 
-    // Hands Got bytes read at the lane's total to its digest, as a stream digest takes them:
+    // Hands Got bytes read at the lane's total to its digest, as much of them as it covers:
     // until a read delivers nothing or the bytes reach the size seen at the open.
     void Feed(int Lane, const unsigned char* Bytes, int64_t Got) {
         LaneFile& file = m_files[Lane];
-        const int64_t taken = BytesInStreamDigest(file.status.st_size, file.total, Got);
+        const int64_t taken = BytesToDigest(file.status.st_size, file.total, Got);
         file.total += taken;
-        m_work.Digesting(taken);
+        m_counters.Digesting(taken);
         if (taken > 0)
             m_lanes.Feed(Lane, Bytes, static_cast<size_t>(taken));
         if (taken == 0 || file.total == file.status.st_size)
@@ -329,6 +376,8 @@ private:
             if (!file.stream) {
                 FinishLane(lane);
                 progressed = true;
+            } else if (TakeLonger(lane)) {
+                progressed = true;
             } else if (file.source == Source::Device) {
                 progressed = FeedFromDevice(lane) || progressed;
             } else {
@@ -336,6 +385,29 @@ private:
             }
         }
         return progressed;
+    }
+
+    // A long file with fewer bytes left than one handed on by a margin goes back, with its
+    // digest so far, for the longer one: the longest left always go on, so that the scan ends
+    // with the largest file's digest, not after it. Files from the device stay where their
+    // chunks come.
+    bool TakeLonger(int Lane) {
+        LaneFile& file = m_files[Lane];
+        const int64_t left = file.status.st_size - file.total;
+        if (!IsLong(file.status) || file.source == Source::Device || file.source == Source::Asked ||
+            m_work.MostLeftHandedOn() <= left + kLongFile)
+            return false;
+        OpenedFile opened;
+        opened.Index = file.index;
+        opened.Stream = std::move(file.stream);
+        opened.Status = file.status;
+        opened.OpenedAt = file.readStart;
+        opened.Offset = file.total;
+        opened.Digest = m_lanes.Suspend(Lane);
+        opened.CachedPart = file.source == Source::CachedPart;
+        EndLane(file);
+        m_work.HandOn(std::move(opened));
+        return true;
     }
 
     void FinishLane(int Lane) {
@@ -357,7 +429,7 @@ private:
 
     void GiveBackFed(LaneFile& File) {
         if (File.fed.Bytes)
-            m_context.Device.GiveBack(File.index, File.fed.Bytes);
+            m_context.Device->GiveBack(File.index, File.fed.Bytes);
         File.fed = {};
     }
 
@@ -365,7 +437,7 @@ private:
         if (!File.stream)
             return;
         File.stream.reset();
-        m_work.FileClosed();
+        m_counters.FileClosed();
     }
 
     void EndLane(LaneFile& File) {
@@ -376,6 +448,7 @@ private:
 
     const WorkerContext m_context;
     ScanWork& m_work;
+    ScanCounters& m_counters;
     Md5Lanes m_lanes;
     const int m_laneCount;
     std::vector<LaneFile> m_files;

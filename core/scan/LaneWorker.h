@@ -7,18 +7,20 @@
 class ChunkInbox;
 class DeviceReads;
 class DigestMemory;
+class ScanCounters;
 class ScanWork;
 
-// What one digest thread works with.
+// What one digest thread works with; every member is set, and outlives the thread.
 struct WorkerContext {
-    ScanWork& Work;
-    DeviceReads& Device;
-    ChunkInbox& Inbox; // where Device posts the chunks it reads for this worker
-    DigestMemory& Memory;
-    const ScanPlan& Plan;
-    int FolderFd;
-    const std::string& Folder; // the folder's path, for what errors call its files
-    unsigned char* Buffers;    // kLaneReadSize bytes for each of its lanes
+    ScanWork* Work = nullptr;
+    ScanCounters* Counters = nullptr;
+    DeviceReads* Device = nullptr;
+    ChunkInbox* Inbox = nullptr; // where Device posts the chunks it reads for this worker
+    DigestMemory* Memory = nullptr;
+    const ScanPlan* Plan = nullptr;
+    int FolderFd = -1;
+    const std::string* Folder = nullptr; // the folder's path, for what errors call its files
+    unsigned char* Buffers = nullptr;    // kLaneReadSize bytes for each of its lanes
 };
 
 // One digest thread's work: it opens the files it claims in the folder and digests several side

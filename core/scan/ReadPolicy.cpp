@@ -2,12 +2,12 @@
 
 #include "digest/Md5Lanes.h"
 #include "platform/PageCache.h"
+#include "platform/UsableProcessors.h"
 
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <optional>
-#include <thread>
 
 namespace {
 
@@ -25,22 +25,21 @@ constexpr int kChunksAhead = 4;
 
 } // namespace
 
-// Every core digests. The device is read by one reader or by as many as there are cores, four at
-// least (measured on a virtual disk: four keep it busier than two); one first where it says it
-// spins, once there is enough to read to try.
+// Every processor the process may use digests. The device is read by one reader or by as many
+// as those processors, four at least (measured on a virtual disk: four keep it busier than two);
+// one first where it says it spins, once there is enough to read to try.
 ScanPlan PlanScan(int FolderFd, StorageProbe& Storage) {
-    const LaneKind kind = BestLaneKind();
-    const int lanes = Md5Lanes(kind).Count();
     const int budget = OpenFileBudget();
-    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    const int workers = std::min(cores, budget);
-    return {workers,
-            std::max(1, std::min(lanes, budget / workers)),
-            kind,
-            1,
-            std::max(4, cores),
-            Storage.IsRotational(FolderFd),
-            Storage.FilesAlwaysCached(FolderFd)};
+    const int processors = UsableProcessors();
+    ScanPlan plan;
+    plan.Kind = BestLaneKind();
+    plan.Workers = std::min(processors, budget);
+    plan.LanesPerWorker = std::max(1, std::min(Md5Lanes(plan.Kind).Count(), budget / plan.Workers));
+    plan.FewestReaders = 1;
+    plan.MostReaders = std::max(4, processors);
+    plan.StartWithFewest = Storage.IsRotational(FolderFd);
+    plan.FilesAlwaysCached = Storage.FilesAlwaysCached(FolderFd);
+    return plan;
 }
 
 Source FirstSource(const ScanPlan& Plan, bool CannotTellByReading, int Fd, int64_t Size) {

@@ -3,8 +3,13 @@
 #include "core/scan/FolderLister.h"
 #include "core/scan/LaneWorker.h"
 #include "core/scan/ReadPolicy.h"
+#include "core/scan/ThreadsRefusedError.h"
+#include "platform/FileErrors.h"
+#include "platform/FolderPath.h"
 
 #include <functional>
+#include <new>
+#include <system_error>
 
 namespace {
 
@@ -26,44 +31,72 @@ void GuardedThread(ScanWork& Work, const std::function<void()>& Body) {
 
 ScanPipeline::ScanPipeline(FolderLister& Lister, int FolderFd, const std::string& Folder,
                            const ScanPlan& Plan, DigestMemory& Memory)
-    : m_work(kMostAhead),
+    : m_plan(Plan), m_folder(Folder), m_work(kMostAhead, m_counters),
       m_device(Plan.FewestReaders, Plan.MostReaders, Plan.StartWithFewest, Plan.Workers,
                [this](std::exception_ptr Error) { m_work.Broken(std::move(Error)); }),
       m_laneBuffers(new unsigned char[static_cast<size_t>(kLaneReadSize) * Plan.Workers *
                                       Plan.LanesPerWorker]) {
-    m_threads.emplace_back([this, &Lister, FolderFd] {
-        GuardedThread(m_work, [&] {
-            Lister.List(FolderFd, [this](const std::string& Name) {
-                m_work.Listed(Name);
-                return !m_work.Stopping();
-            });
-            m_work.ListingEnded();
+    const bool listing = Start([this, &Lister, FolderFd, Folder] {
+        const SystemError failed = Lister.List(FolderFd, [this](const std::string& Name) {
+            m_work.Listed(Name);
+            return !m_work.Stopping();
         });
+        m_work.ListingEnded(
+            failed.Failed() ? std::make_exception_ptr(FolderListError(FolderOrRoot(Folder), failed))
+                            : nullptr);
     });
-    for (int worker = 0; worker < Plan.Workers; ++worker) {
-        unsigned char* buffers =
-            m_laneBuffers.get() + static_cast<size_t>(kLaneReadSize) * Plan.LanesPerWorker * worker;
-        m_threads.emplace_back([this, worker, buffers, Plan, FolderFd, Folder, &Memory] {
-            GuardedThread(m_work, [&] {
-                RunLaneWorker({m_work, m_device, m_device.InboxOf(worker), Memory, Plan, FolderFd,
-                               Folder, buffers});
-            });
-        });
+    // The workers the system lets start share the work; the rest of the plan's are not missed.
+    int workers = 0;
+    while (listing && workers < Plan.Workers) {
+        WorkerContext context;
+        context.Work = &m_work;
+        context.Counters = &m_counters;
+        context.Device = &m_device;
+        context.Inbox = &m_device.InboxOf(workers);
+        context.Memory = &Memory;
+        context.Plan = &m_plan;
+        context.FolderFd = FolderFd;
+        context.Folder = &m_folder;
+        context.Buffers = m_laneBuffers.get() +
+                          static_cast<size_t>(kLaneReadSize) * Plan.LanesPerWorker * workers;
+        if (!Start([context] { RunLaneWorker(context); }))
+            break;
+        ++workers;
+    }
+    if (workers == 0) {
+        StopThreads();
+        throw ThreadsRefusedError();
     }
 }
 
 ScanPipeline::~ScanPipeline() {
+    StopThreads();
+}
+
+bool ScanPipeline::Start(const std::function<void()>& Body) {
+    try {
+        m_threads.emplace_back([this, Body] { GuardedThread(m_work, Body); });
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+void ScanPipeline::StopThreads() {
     m_device.Stop();
     m_work.StopAndWaitForThreads(static_cast<int>(m_threads.size()));
     for (std::thread& thread : m_threads)
         thread.join();
+    m_threads.clear();
 }
 
 ScanReading ScanPipeline::Reading() const {
     ScanReading reading;
-    reading.FromPageCache = m_work.BytesFromPageCache();
-    reading.FromDevice = m_device.BytesRead() + m_work.BytesAwaited();
-    reading.Remembered = m_work.RememberedCount();
+    reading.FromPageCache = m_counters.BytesFromPageCache();
+    reading.FromDevice = m_device.BytesRead() + m_counters.BytesAwaited();
+    reading.Remembered = m_counters.RememberedCount();
     reading.DeviceReaders = m_device.Readers();
     reading.ReaderChanges = m_device.ReaderChanges();
     return reading;

@@ -2,6 +2,7 @@
 
 #include "core/ScanResult.h"
 #include "core/scan/DeviceReads.h"
+#include "core/scan/ScanCounters.h"
 #include "core/scan/ScanPlan.h"
 #include "core/scan/ScanWork.h"
 
@@ -21,7 +22,9 @@ class FolderLister;
 class ScanPipeline {
 public:
     // FolderFd: the folder, open; Folder: its path, for what errors call its files. Digests the
-    // run's Memory holds are taken from it, and those read are kept there.
+    // run's Memory holds are taken from it, and those read are kept there. Runs with the workers
+    // the system lets it start; raises ThreadsRefusedError when it cannot start its listing and
+    // one worker.
     ScanPipeline(FolderLister& Lister, int FolderFd, const std::string& Folder,
                  const ScanPlan& Plan, DigestMemory& Memory);
     // Stops the threads, dropping work in flight, and waits for them.
@@ -37,12 +40,18 @@ public:
         return m_work.DigestOfCurrent(WhileWaiting);
     }
 
-    size_t ListedCount() const { return m_work.ListedCount(); }
-    ScanCounts Counts() const { return m_work.Counts(); }
+    ScanCounts Counts() const { return m_counters.Counts(); }
     ScanReading Reading() const;
-    int PeakOpenFiles() const { return m_work.PeakOpenFiles(); }
 
 private:
+    // Runs Body on a thread of its own; false when the system refuses one.
+    bool Start(const std::function<void()>& Body);
+    // Stops the threads, dropping work in flight, and waits for them.
+    void StopThreads();
+
+    const ScanPlan m_plan;
+    const std::string m_folder;
+    ScanCounters m_counters;
     ScanWork m_work;
     DeviceReads m_device;
     // The workers' read buffers, in one block that goes once every thread has ended: a block

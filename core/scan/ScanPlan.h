@@ -6,18 +6,18 @@
 // each, side by side in their lanes; what the page cache holds they read themselves, and what
 // must come from the device, device readers read for them in listing order.
 struct ScanPlan {
-    int Workers;
+    int Workers = 1;
     // Files each worker digests side by side, each open while it is read: at most its lanes.
-    int LanesPerWorker;
-    LaneKind Kind;
+    int LanesPerWorker = 1;
+    LaneKind Kind = LaneKind::Portable;
     // Reads of the device at once: the fewest or the most, whichever moves more bytes per second
     // there, the first trial as StartWithFewest says.
-    int FewestReaders;
-    int MostReaders;
-    bool StartWithFewest;
+    int FewestReaders = 1;
+    int MostReaders = 1;
+    bool StartWithFewest = false;
     // The folder's file system keeps its files in memory: reading them never waits for a device,
     // and nothing needs to be asked first.
-    bool FilesAlwaysCached;
+    bool FilesAlwaysCached = false;
 };
 
 // What the plan needs to know of the storage under a folder; tests put their own answer in.

@@ -49,7 +49,7 @@ private:
     bool m_workers = false;
 };
 
-ScanWork::ScanWork(size_t Ahead) : m_ahead(Ahead) {}
+ScanWork::ScanWork(size_t Ahead, ScanCounters& Counters) : m_ahead(Ahead), m_counters(Counters) {}
 
 // Every side holds the lock for a microsecond or so, and a thread that finds it taken would
 // sleep at once, to be woken by a system call: it tries a few times first.
@@ -69,8 +69,7 @@ void ScanWork::Listed(const std::string& Name) {
     if (m_listedBatchSize == m_listedBatch.size())
         m_listedBatch.emplace_back();
     m_listedBatch[m_listedBatchSize++] = Name;
-    m_listedCount.store(m_listedCount.load(std::memory_order_relaxed) + 1,
-                        std::memory_order_release);
+    m_counters.Listed();
     if (m_listedBatchSize == kListedBatch || m_namesWanted.load(std::memory_order_relaxed))
         FlushListed();
 }
@@ -92,27 +91,27 @@ void ScanWork::FlushListed() {
         wakes.Workers();
 }
 
-void ScanWork::ListingEnded() {
+void ScanWork::ListingEnded(std::exception_ptr Failure) {
     FlushListed();
     Wakes wakes(*this);
     std::unique_lock<std::mutex> lock = Enter();
     m_listingEnded = true;
+    m_listingFailure = std::move(Failure);
     wakes.Taker();
     wakes.Workers();
 }
 
-ScanWork::ClaimResult ScanWork::Claim(bool Wait, size_t Most, std::vector<Done>& Finished,
-                                      std::deque<Entry>& Claimed) {
+ScanWork::ClaimResult ScanWork::Claim(bool Wait, size_t Most, bool NamesOnly,
+                                      std::vector<Done>& Finished, std::deque<Entry>& Claimed) {
     Wakes wakes(*this);
     std::unique_lock<std::mutex> lock = Enter();
     PublishAll(Finished, wakes);
-    const auto claimable = [this] {
-        return m_nextToClaim < m_listed && m_nextToClaim < m_consumed + m_ahead;
+    const auto claimable = [&] {
+        return (!NamesOnly && !m_handedOn.empty()) ||
+               (m_nextToClaim < m_listed && m_nextToClaim < m_consumed + m_ahead &&
+                m_nextToClaim <= m_firstFailure);
     };
-    const auto over = [this] {
-        return Stopping() || m_nextToClaim > m_firstFailure ||
-               (m_listingEnded && m_nextToClaim == m_listed);
-    };
+    const auto over = [this] { return ClaimsOver(); };
     if (Wait) {
         ++m_idleWorkers;
         while (!claimable() && !over()) {
@@ -128,6 +127,17 @@ ScanWork::ClaimResult ScanWork::Claim(bool Wait, size_t Most, std::vector<Done>&
     // A worker that still has files in its lanes leaves new ones to a worker that has none.
     if (!claimable() || (!Wait && m_idleWorkers > 0))
         return ClaimResult::NoneNow;
+    if (!NamesOnly && !m_handedOn.empty()) {
+        Entry entry;
+        entry.index = m_handedOn.front().Index;
+        entry.opened = std::move(m_handedOn.front());
+        m_handedOn.pop_front();
+        m_mostLeftHandedOn.store(m_handedOn.empty() ? 0 : m_handedOn.front().BytesLeft(),
+                                 std::memory_order_relaxed);
+        m_handedOnCount.store(m_handedOn.size(), std::memory_order_relaxed);
+        Claimed.push_back(std::move(entry));
+        return ClaimResult::Claimed;
+    }
     for (size_t taken = 0; taken < Most && claimable() && !over(); ++taken) {
         Entry entry;
         entry.index = m_nextToClaim++;
@@ -139,6 +149,28 @@ ScanWork::ClaimResult ScanWork::Claim(bool Wait, size_t Most, std::vector<Done>&
     return ClaimResult::Claimed;
 }
 
+// Entries after the first that failed are never shown. Until every claimed entry is done, a
+// worker may still hand one on.
+bool ScanWork::ClaimsOver() const {
+    const bool noMoreNames =
+        m_nextToClaim > m_firstFailure || (m_listingEnded && m_nextToClaim == m_listed);
+    return Stopping() || (noMoreNames && m_handedOn.empty() && m_published == m_nextToClaim);
+}
+
+void ScanWork::HandOn(OpenedFile File) {
+    Wakes wakes(*this);
+    std::unique_lock<std::mutex> lock = Enter();
+    // The most left first: the longest digests start earliest, so that none is left to the end.
+    const auto place =
+        std::find_if(m_handedOn.begin(), m_handedOn.end(),
+                     [&](const OpenedFile& Other) { return Other.BytesLeft() < File.BytesLeft(); });
+    m_handedOn.insert(place, std::move(File));
+    m_mostLeftHandedOn.store(m_handedOn.front().BytesLeft(), std::memory_order_relaxed);
+    m_handedOnCount.store(m_handedOn.size(), std::memory_order_relaxed);
+    if (m_idleWorkers > 0)
+        wakes.Workers();
+}
+
 void ScanWork::Stage() {
     m_results.emplace_back();
     m_results.back().name = m_pending.Pop();
@@ -147,6 +179,9 @@ void ScanWork::Stage() {
 void ScanWork::Publish(size_t Index, Md5Digest Digest, std::exception_ptr Error, Wakes& Wake) {
     Result& result = ResultOf(Index);
     result.ready = true;
+    ++m_published;
+    if (m_idleWorkers > 0 && ClaimsOver())
+        Wake.Workers();
     result.digest = Digest;
     result.error = std::move(Error);
     while (m_readyRun < m_results.size() && m_results[m_readyRun].ready)
@@ -158,7 +193,7 @@ void ScanWork::Publish(size_t Index, Md5Digest Digest, std::exception_ptr Error,
 void ScanWork::PublishAll(std::vector<Done>& Finished, Wakes& Wake) {
     if (Finished.empty())
         return;
-    m_digested.fetch_add(Finished.size(), std::memory_order_release);
+    m_counters.Digested(Finished.size());
     for (const Done& done : Finished)
         Publish(done.index, done.digest, nullptr, Wake);
     Finished.clear();
@@ -177,15 +212,6 @@ void ScanWork::Failed(size_t Index, std::exception_ptr Error) {
     std::unique_lock<std::mutex> lock = Enter();
     m_firstFailure = std::min(m_firstFailure, Index);
     Publish(Index, {}, std::move(Error), wakes);
-}
-
-// Twice a file from every worker: counted beside the lock, not under it.
-void ScanWork::FileOpened() {
-    const int open = m_openFiles.fetch_add(1, std::memory_order_relaxed) + 1;
-    int peak = m_peakOpenFiles.load(std::memory_order_relaxed);
-    while (open > peak &&
-           !m_peakOpenFiles.compare_exchange_weak(peak, open, std::memory_order_relaxed)) {
-    }
 }
 
 void ScanWork::Broken(std::exception_ptr Error) {
@@ -233,6 +259,8 @@ bool ScanWork::NextName(std::string& Name) {
         if (m_consumed == m_listed)
             m_namesWanted.store(true, std::memory_order_relaxed);
         WaitUntil(lock, [this] { return m_consumed < m_listed || m_listingEnded; });
+        if (m_consumed == m_listed && m_listingFailure)
+            std::rethrow_exception(m_listingFailure);
         if (m_consumed == m_listed)
             return false;
         TakeReadyRun(wakes);
@@ -297,15 +325,4 @@ void ScanWork::StopAndWaitForThreads(int Threads) {
     std::unique_lock<std::mutex> lock = Enter();
     m_workReady.notify_all();
     m_resultReady.wait(lock, [&] { return m_threadsEnded == Threads; });
-}
-
-ScanCounts ScanWork::Counts() const {
-    ScanCounts counts;
-    // What is done is read before what is known, so that it never seems ahead of it.
-    counts.Digested = m_digested.load(std::memory_order_acquire);
-    counts.DigestedBytes = m_digestedBytes.load(std::memory_order_acquire);
-    counts.Opened = m_opened.load(std::memory_order_acquire);
-    counts.OpenedBytes = m_openedBytes.load(std::memory_order_acquire);
-    counts.Listed = m_listedCount.load(std::memory_order_acquire);
-    return counts;
 }

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "core/scan/NameQueue.h"
-#include "core/scan/ScanObserver.h"
+#include "core/scan/OpenedFile.h"
+#include "core/scan/ScanCounters.h"
 #include "digest/Md5Digest.h"
 
 #include <atomic>
@@ -20,73 +21,58 @@
 // million small files, a turn at the lock for each file and side is what sets the pace.
 class ScanWork {
 public:
-    explicit ScanWork(size_t Ahead);
+    // Counters: where the listing and the digests handed over are counted.
+    ScanWork(size_t Ahead, ScanCounters& Counters);
 
     // The listing thread. Names reach the workers a batch at a time, or at once when a thread
     // waits for one.
     void Listed(const std::string& Name);
-    void ListingEnded();
+    // Failure: why the listing ended before the end of the folder, raised once every entry
+    // listed has been taken; null when it listed the whole folder.
+    void ListingEnded(std::exception_ptr Failure);
 
     // The workers.
     enum class ClaimResult { Claimed, NoneNow, End };
     struct Entry {
         size_t index = 0; // in listing order
         std::string name;
+        OpenedFile opened; // handed over by another worker, open already; or no stream
     };
     struct Done {
         size_t index;
         Md5Digest digest;
     };
     // Hands Finished over (emptied), then claims up to Most entries, appended to Claimed in
-    // listing order. With Wait false, NoneNow when nothing may be claimed at once, or when an
-    // idle worker should take it; with Wait true, blocks until an entry can be claimed or none
-    // will come any more.
-    ClaimResult Claim(bool Wait, size_t Most, std::vector<Done>& Finished,
+    // listing order; a file another worker handed over comes first, alone, unless NamesOnly (a
+    // worker that holds a long file hands every file on: it looks only at new ones). With Wait
+    // false,
+    // NoneNow when nothing may be claimed at once, or when an idle worker should take it; with
+    // Wait true, blocks until an entry can be claimed or none will come any more.
+    ClaimResult Claim(bool Wait, size_t Most, bool NamesOnly, std::vector<Done>& Finished,
                       std::deque<Entry>& Claimed);
     // Hands Finished over (emptied). A worker does so before it waits for anything: the thread
     // that takes the results may be waiting for one of them.
     void HandOver(std::vector<Done>& Finished);
     void Failed(size_t Index, std::exception_ptr Error);
-    void FileOpened();
-    void FileClosed() { m_openFiles.fetch_sub(1, std::memory_order_relaxed); }
-    // Files the workers hold open now.
-    int OpenFiles() const { return m_openFiles.load(std::memory_order_relaxed); }
-    // A file was opened with Bytes at the time.
-    void Sized(int64_t Bytes) {
-        m_opened.fetch_add(1, std::memory_order_relaxed);
-        m_openedBytes.fetch_add(Bytes, std::memory_order_relaxed);
-    }
-    // Bytes handed to the digest.
-    void Digesting(int64_t Bytes) { m_digestedBytes.fetch_add(Bytes, std::memory_order_release); }
-    // Bytes the workers read from the page cache, and files whose digest was remembered.
-    void ReadFromPageCache(int64_t Bytes) {
-        m_bytesFromPageCache.fetch_add(Bytes, std::memory_order_relaxed);
-    }
-    void Remembered() { m_remembered.fetch_add(1, std::memory_order_relaxed); }
-    // Bytes a worker waited for from the device.
-    void AwaitedFromDevice(int64_t Bytes) {
-        m_bytesAwaited.fetch_add(Bytes, std::memory_order_relaxed);
-    }
-
+    // Hands a file this worker opened to the next worker that claims, the one with the most
+    // bytes left first.
+    void HandOn(OpenedFile File);
+    // The most bytes left of a file handed on; 0 when none is.
+    int64_t MostLeftHandedOn() const { return m_mostLeftHandedOn.load(std::memory_order_relaxed); }
+    // Files handed on and not claimed yet.
+    size_t HandedOnCount() const { return m_handedOnCount.load(std::memory_order_relaxed); }
     // Any thread.
     bool Stopping() const { return m_stopping.load(std::memory_order_relaxed); }
     // An unexpected failure of a thread: raised on the thread that takes the results.
     void Broken(std::exception_ptr Error);
     void ThreadEnded();
 
-    // The thread that takes the results.
+    // The thread that takes the results. False once the whole listing has been taken; raises
+    // the listing's failure instead, if any.
     bool NextName(std::string& Name);
     // Calls WhileWaiting now and then while the digest is still to come.
     Md5Digest DigestOfCurrent(const std::function<void()>& WhileWaiting);
     void StopAndWaitForThreads(int Threads);
-    size_t ListedCount() const { return m_listedCount.load(std::memory_order_relaxed); }
-    ScanCounts Counts() const;
-    int PeakOpenFiles() const { return m_peakOpenFiles.load(std::memory_order_relaxed); }
-    int64_t BytesFromPageCache() const {
-        return m_bytesFromPageCache.load(std::memory_order_relaxed);
-    }
-    size_t RememberedCount() const { return m_remembered.load(std::memory_order_relaxed); }
-    int64_t BytesAwaited() const { return m_bytesAwaited.load(std::memory_order_relaxed); }
 
 private:
     struct Result {
@@ -115,22 +101,31 @@ private:
     // workers get their room.
     void TakeReadyRun(Wakes& Wake);
     size_t Room() const { return m_consumed + m_ahead - m_nextToClaim; }
+    // No worker will claim anything more.
+    bool ClaimsOver() const;
 
     const size_t m_ahead;
+    ScanCounters& m_counters;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_resultReady; // the taking thread waits on it
     std::condition_variable m_workReady;   // idle workers wait on it
     bool m_listingEnded = false;
+    std::exception_ptr m_listingFailure;
     // Entries from m_consumed on: those claimed or taken next have a result; the names of the
     // rest wait, packed.
     std::deque<Result> m_results;
     NameQueue m_pending;
+    // Opened by a worker, handed on to the next that claims: the most bytes left first.
+    std::deque<OpenedFile> m_handedOn;
+    std::atomic<int64_t> m_mostLeftHandedOn{0};
+    std::atomic<size_t> m_handedOnCount{0};
     size_t m_consumed = 0;
     size_t m_listed = 0;
     // Entries after the first that failed are never shown: no worker needs to open them.
     size_t m_firstFailure = SIZE_MAX;
     size_t m_nextToClaim = 0;
+    size_t m_published = 0; // results of claimed entries given back
     size_t m_readyRun = 0;  // results ready one after the other from entry m_consumed on
     size_t m_wantedRun = 0; // how many the taking thread waits for; 0 when it does not wait
     int m_idleWorkers = 0;
@@ -149,15 +144,4 @@ private:
     // NextName gave last is the first of them when m_currentTaken.
     std::deque<Result> m_taken;
     bool m_currentTaken = false;
-
-    std::atomic<size_t> m_listedCount{0};
-    std::atomic<size_t> m_digested{0};
-    std::atomic<size_t> m_opened{0};
-    std::atomic<int64_t> m_openedBytes{0};
-    std::atomic<int64_t> m_digestedBytes{0};
-    std::atomic<int64_t> m_bytesFromPageCache{0};
-    std::atomic<size_t> m_remembered{0};
-    std::atomic<int64_t> m_bytesAwaited{0};
-    std::atomic<int> m_openFiles{0};
-    std::atomic<int> m_peakOpenFiles{0};
 };

@@ -15,6 +15,8 @@
 //     --client-inodes         inode numbers are the client's own node numbers, which follow the
 //                             names this client knows, as sshfs and smbnetfs give them: a file
 //                             renamed onto a name on the server keeps that name's number here
+//     --fail-listing-after N  a read of the root's entries past the first N fails with EIO, as
+//                             a network client does when its server goes away mid-listing
 //     --disk SEEK_US:US_PER_MIB
 //                             reads pay a head movement whenever they do not follow the last
 //                             read of the same file, and a cost per MiB, one at a time: a
@@ -86,7 +88,8 @@ struct Behaviour {
     bool clientInodes = false;
     std::string hangName;
     std::string failingName;
-    long seekMicroseconds = -1; // no disk model when negative
+    long listedBeforeFailure = -1; // listings never fail when negative
+    long seekMicroseconds = -1;    // no disk model when negative
     long microsecondsPerMiB = 0;
     bool refusedRenameDropsSource = false;
     bool refuseNonAscii = false;
@@ -534,6 +537,33 @@ int ReadFolder(const char* Path, void* Buffer, fuse_fill_dir_t Fill, off_t, fuse
     return 0;
 }
 
+// Entries served with their offsets, so that the kernel asks again from where it stopped: the
+// request that reaches the N-th entry of the root fails, after the earlier ones were delivered.
+int ReadFolderFailingAfter(const char* Path, void* Buffer, fuse_fill_dir_t Fill, off_t Offset,
+                           fuse_file_info* File, fuse_readdir_flags Flags) {
+    if (std::strcmp(Path, "/") != 0)
+        return ReadFolder(Path, Buffer, Fill, Offset, File, Flags);
+    if (Offset >= behaviour.listedBeforeFailure)
+        return -EIO;
+    DIR* folder = fdopendir(openat(backing, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder == nullptr)
+        return -errno;
+    off_t index = 0;
+    while (const dirent* entry = readdir(folder)) {
+        if (index++ < Offset)
+            continue;
+        if (index > behaviour.listedBeforeFailure)
+            break;
+        struct stat status {};
+        status.st_ino = entry->d_ino;
+        status.st_mode = static_cast<mode_t>(DTTOIF(entry->d_type));
+        if (Fill(Buffer, entry->d_name, &status, index, static_cast<fuse_fill_dir_flags>(0)))
+            break;
+    }
+    closedir(folder);
+    return 0;
+}
+
 int Access(const char* Path, int Mode) {
     return Result(faccessat(backing, Relative(Path).c_str(), Mode, 0));
 }
@@ -618,6 +648,8 @@ int main(int argc, char** argv) {
             behaviour.hangName = argv[++i];
         else if (option == "--fail-reads" && i + 1 < argc)
             behaviour.failingName = argv[++i];
+        else if (option == "--fail-listing-after" && i + 1 < argc)
+            behaviour.listedBeforeFailure = std::atol(argv[++i]);
         else if (option == "--disk" && i + 1 < argc && ParseDisk(argv[i + 1]))
             ++i;
         else if (option == "--refused-rename-drops-source")
@@ -670,7 +702,9 @@ int main(int argc, char** argv) {
     operations.statfs = StatFs;
     operations.release = Release;
     operations.fsync = Sync;
-    operations.readdir = Served<ReadFolder, nullptr, true>::Serve;
+    operations.readdir = behaviour.listedBeforeFailure >= 0
+                             ? Served<ReadFolderFailingAfter, nullptr, true>::Serve
+                             : Served<ReadFolder, nullptr, true>::Serve;
     operations.access = Served<Access, nullptr, true>::Serve;
 
     // Every user may use it, and the kernel checks permissions as on a disk.

@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-void SortedLister::List(int FolderFd, const std::function<bool(const std::string&)>& Entry) {
+SystemError SortedLister::List(int FolderFd, const std::function<bool(const std::string&)>& Entry) {
     struct stat folder {};
     fstat(FolderFd, &folder);
     ListedFolders.push_back(FileIdentity::Of(folder));
@@ -20,9 +20,10 @@ void SortedLister::List(int FolderFd, const std::function<bool(const std::string
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         if (!Entry(name))
-            return;
+            return {};
         AfterEntry();
     }
+    return entries.EndedOnError() ? entries.Error() : SystemError{};
 }
 
 ScanResult ScanInNameOrder(const std::string& Folder) {

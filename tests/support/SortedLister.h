@@ -11,12 +11,13 @@
 #include <vector>
 
 // The real listing, served in name order so that expected results can be written out; records
-// the device and inode of each folder it lists.
+// the device and inode of each folder it lists. A listing that fails part-way serves what it
+// listed, then its failure.
 class SortedLister : public FolderLister {
 public:
     std::vector<FileIdentity> ListedFolders;
 
-    void List(int FolderFd, const std::function<bool(const std::string&)>& Entry) override;
+    SystemError List(int FolderFd, const std::function<bool(const std::string&)>& Entry) override;
 
 protected:
     // Runs after each entry was handed on.

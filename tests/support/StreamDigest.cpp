@@ -48,13 +48,13 @@ Md5Digest DigestOfStream(ByteStream& Stream) {
     const int64_t size = Stream.Size();
     const int64_t savedPosition = Stream.Position();
     int64_t total = 0;
-    uint8_t buffer[kStreamPiece];
+    uint8_t buffer[kDigestPiece];
     try {
         Stream.Seek(0);
         int32_t delivered;
         do {
-            delivered = Stream.Read(buffer, kStreamPiece);
-            delivered = static_cast<int32_t>(BytesInStreamDigest(size, total, delivered));
+            delivered = Stream.Read(buffer, kDigestPiece);
+            delivered = static_cast<int32_t>(BytesToDigest(size, total, delivered));
             total += delivered;
             md5.Update(buffer, static_cast<size_t>(delivered));
         } while (delivered != 0 && total != size);

@@ -3,6 +3,7 @@
 #include "core/removal/AsideFolderTakenError.h"
 #include "core/removal/FolderChangedError.h"
 #include "core/removal/StorageGoneError.h"
+#include "core/scan/ThreadsRefusedError.h"
 #include "platform/FileErrors.h"
 #include "ui/lines/DisplayText.h"
 #include "ui/lines/UserTexts.h"
@@ -21,6 +22,8 @@ std::string MessageOf(const std::exception& Error) {
         return AsideFolderTakenText(*taken);
     if (const auto* gone = dynamic_cast<const StorageGoneError*>(&Error))
         return StorageGoneText(*gone);
+    if (dynamic_cast<const ThreadsRefusedError*>(&Error))
+        return ThreadsRefusedText();
     return Error.what();
 }
 

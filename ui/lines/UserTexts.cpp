@@ -235,10 +235,24 @@ std::string FrenchErrorReason(const FileProblem& Problem) {
     }
 }
 
+namespace {
+
+const char* FileErrorLead(FileError::Action What) {
+    switch (What) {
+    case FileError::Action::Open:
+        return "Impossible d'ouvrir le fichier";
+    case FileError::Action::Read:
+        return "Erreur de lecture du fichier";
+    case FileError::Action::List:
+        break;
+    }
+    return "Erreur de lecture du dossier";
+}
+
+} // namespace
+
 std::string FileErrorText(const FileError& Error) {
-    const char* lead = Error.What() == FileError::Action::Open ? "Impossible d'ouvrir le fichier"
-                                                               : "Erreur de lecture du fichier";
-    return std::string(lead) + " " + QuotedFullPath(Error.Path()) + ". " +
+    return std::string(FileErrorLead(Error.What())) + " " + QuotedFullPath(Error.Path()) + ". " +
            FrenchErrorReason(Error.Problem());
 }
 
@@ -280,6 +294,12 @@ std::string StorageGoneText(const StorageGoneError& Error) {
            "vérifications reste sur le support, dans son sous-dossier caché. Rebranchez le support "
            "ou rétablissez la connexion, puis relancez l'analyse\u00a0: elle remettra cette copie "
            "dans le dossier";
+}
+
+std::string ThreadsRefusedText() {
+    return "L'analyse n'a pas pu démarrer\u00a0: le système refuse de lancer les tâches dont elle "
+           "a besoin (trop de programmes en cours, ou la mémoire manque). Fermez des programmes, "
+           "puis relancez l'analyse";
 }
 
 std::string UnexpectedErrorText() {

@@ -57,5 +57,7 @@ std::string FolderChangedText(const FolderChangedError& Error);
 std::string AsideFolderTakenText(const AsideFolderTakenError& Error);
 // The error box of a removal whose storage went away while it was at work.
 std::string StorageGoneText(const StorageGoneError& Error);
+// Why a scan could not start its threads, as the error box says it.
+std::string ThreadsRefusedText();
 // For a failure that says nothing of itself.
 std::string UnexpectedErrorText();
