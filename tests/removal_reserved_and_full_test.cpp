@@ -153,4 +153,35 @@ TEST(ReservedNames, AHiddenFolderNamedLikeAPasssSubfolderKeepsWhatItHolds) {
     EXPECT_EQ(contents, (std::set<std::string>{"mine", "mine too"}));
 }
 
+// smbnetfs answers every call by name with EIO for three seconds after another process asked it
+// for a name longer than the server's folder takes, while calls on open files go on. The folder
+// still answers: the pass must not stop saying that its storage no longer does.
+TEST(ShareOutage, AFewSecondsOfErrorsOnNamesAreNotTakenForAStorageGone) {
+    const TempFolder work;
+    const std::string backing = work / "backing", share = work / "share";
+    mkdir(backing.c_str(), 0755);
+    mkdir(share.c_str(), 0755);
+    FuseMount mount(backing, share,
+                    {"--busy-open-renames", "--refuse-rename-flags", "--refuse-links",
+                     "--replace-by-removal", "--client-inodes", "--longest-name", "255:3000"});
+    SKIP_UNLESS_MOUNTED(mount);
+    WriteFile(backing + "/A", "same");
+    WriteFile(backing + "/B", "same");
+    RemovalOutcome outcome{RemovalResult::Removed};
+    {
+        HookedFolder folder(share, LeaseRequest::Skip);
+        folder.AfterCopyMoved = [&] {
+            // A file manager elsewhere on this machine looks up a long name.
+            struct stat ignored {};
+            stat((share + "/" + std::string(300, 'x')).c_str(), &ignored);
+        };
+        outcome = DuplicateRemover(folder).Attempt("B", "A");
+    }
+    EXPECT_NE(outcome.Result, RemovalResult::StorageGone) << ::testing::PrintToString(outcome);
+    sleep(4);
+    RecoverTwice(share);
+    EXPECT_EQ(VisibleContentsIn(share), std::set<std::string>{"same"});
+    EXPECT_TRUE(NothingStaysHiddenIn(share)) << HiddenListing(share);
+}
+
 } // namespace
