@@ -184,4 +184,62 @@ TEST(ShareOutage, AFewSecondsOfErrorsOnNamesAreNotTakenForAStorageGone) {
     EXPECT_TRUE(NothingStaysHiddenIn(share)) << HiddenListing(share);
 }
 
+class ForgottenNodes : public ::testing::TestWithParam<TestStorage::Kind> {};
+
+// The kernel forgets, under memory pressure, the nodes of files nothing holds open: a FUSE client
+// without numbers of its own then gives the pass's token a new number at its next lookup. No
+// other machine took the pass's subfolder: the pass must not say one did.
+TEST_P(ForgottenNodes, AreNotTakenForAnotherMachinesRecovery) {
+    const int dropCaches = open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (dropCaches < 0)
+        GTEST_SKIP() << "dropping the kernel's caches takes root";
+    TestStorage storage(GetParam());
+    SKIP_UNLESS_READY(storage);
+    storage.Write("A", "same");
+    storage.Write("B", "same");
+    RemovalOutcome outcome{RemovalResult::Removed};
+    {
+        HookedFolder folder(storage.Path(), LeaseRequest::Skip);
+        folder.AfterCopyMoved = [&] { EXPECT_EQ(write(dropCaches, "2", 1), 1); };
+        outcome = DuplicateRemover(folder).Attempt("B", "A");
+    }
+    close(dropCaches);
+    EXPECT_EQ(outcome, RemovalOutcome{RemovalResult::Removed});
+    EXPECT_EQ(VisibleContentsIn(storage.Path()), std::set<std::string>{"same"});
+}
+
+// The same between two copies of one pass: the token the pass made at its first move gets a new
+// number, and the pass stops, saying that another analysis took its subfolder.
+TEST_P(ForgottenNodes, BetweenTwoCopiesAreNotTakenForAnotherMachinesRecovery) {
+    const int dropCaches = open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (dropCaches < 0)
+        GTEST_SKIP() << "dropping the kernel's caches takes root";
+    TestStorage storage(GetParam());
+    SKIP_UNLESS_READY(storage);
+    for (const char* name : {"A", "B", "C", "D"})
+        storage.Write(name, "same");
+    std::vector<RemovalOutcome> outcomes;
+    {
+        RemovalFolder folder(storage.Path(), LeaseRequest::Skip);
+        DuplicateRemover remover(folder);
+        outcomes.push_back(remover.Attempt("B", "A"));
+        EXPECT_EQ(write(dropCaches, "2", 1), 1);
+        outcomes.push_back(remover.Attempt("C", "A"));
+        outcomes.push_back(remover.Attempt("D", "A"));
+    }
+    close(dropCaches);
+    for (const RemovalOutcome& outcome : outcomes)
+        EXPECT_EQ(outcome, RemovalOutcome{RemovalResult::Removed});
+    EXPECT_EQ(VisibleContentsIn(storage.Path()), std::set<std::string>{"same"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Removal, ForgottenNodes,
+                         ::testing::Values(TestStorage::Kind::Sshfs, TestStorage::Kind::Smb,
+                                           TestStorage::Kind::Exfat,
+                                           TestStorage::Kind::ServerLikeSmbnetfs,
+                                           TestStorage::Kind::ServerWithoutRenameFlags),
+                         [](const ::testing::TestParamInfo<TestStorage::Kind>& Info) {
+                             return TestStorage::NameOf(Info.param);
+                         });
+
 } // namespace
