@@ -427,10 +427,14 @@ std::string Recovered(const TestStorage& Storage, const std::string& Relative, i
         faults << ";";
     }
     const std::set<std::string> visible = VisibleContentsIn(folder);
-    for (const std::string& content :
-         {std::string("same"), std::string("unique"), ReadWholeFile(folder + "/A")})
+    const std::set<std::string> held = {"same", "unique", ReadWholeFile(folder + "/A")};
+    for (const std::string& content : held)
         if (visible.count(content) == 0)
             faults << " \"" << content << "\" lost;";
+    // A file of the pass's own (an empty name holder, a copy cut short) under a user's name.
+    for (const auto& [name, content] : VisibleFilesIn(folder))
+        if (held.count(content) == 0)
+            faults << " " << name << " holds \"" << content << "\", which no file held;";
     return faults.str();
 }
 

@@ -1,0 +1,245 @@
+// Where the removal and the recovery still lose, hide or mistell: a full card whose refused
+// renames drop their source and which refuses links (FAT through fusefat), a pass killed while it
+// copies a copy's bytes back, and names that only look like the program's own.
+#include "core/recovery/AsideNames.h"
+#include "core/recovery/LeftoverRecovery.h"
+#include "core/removal/DuplicateRemover.h"
+#include "platform/StorageRules.h"
+
+#include "tests/support/Command.h"
+#include "tests/support/FuseMount.h"
+#include "tests/support/HookedFolder.h"
+#include "tests/support/OutcomePrinter.h"
+#include "tests/support/SortedLister.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TestStorage.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Files = std::map<std::string, std::string>;
+
+// fusefat's faults, as the tests' server plays them; the times as SFTP gives them, so that the
+// storage's clock can be turned back on a hidden file (its change time follows).
+const std::vector<std::string> kLikeFusefat = {
+    "--stamp-rename-times", "--refuse-rename-flags",         "--refuse-links",
+    "--refuse-non-ascii",   "--refused-rename-drops-source", "--renames-empty-folders",
+    "--sftp-times"};
+
+void WriteFile(const std::string& Path, const std::string& Content) {
+    const int fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << Path;
+    EXPECT_EQ(write(fd, Content.data(), Content.size()), static_cast<ssize_t>(Content.size()));
+    close(fd);
+}
+
+// Minutes pass at the storage for every hidden entry of Folder.
+void AgeHidden(const std::string& Folder) {
+    const timespec then = {time(nullptr) - 600, 0};
+    const timespec times[2] = {then, then};
+    for (const std::string& hidden : HiddenNamesIn(Folder))
+        utimensat(AT_FDCWD, (Folder + "/" + hidden).c_str(), times, AT_SYMLINK_NOFOLLOW);
+}
+
+// What the next scans find once time passed at the storage.
+void RecoverTwice(const std::string& Folder) {
+    for (int scans = 0; scans < 2; ++scans) {
+        AgeHidden(Folder);
+        const int fd = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        RecoverLeftovers(fd);
+        close(fd);
+    }
+}
+
+// A full card as fusefat serves it: the copy is set aside alone (no room for a subfolder), the
+// kept file is rewritten, so the copy, now the only file with its content, must go back. Links
+// are refused and a rename may drop its source, so it goes back by a copy of its bytes, for which
+// a full card has no room: it stays hidden at every scan.
+TEST(FullCardAsThroughFusefat, ACopyThatMustGoBackComesBackAtTheNextScan) {
+    const TempFolder work;
+    const std::string backing = work / "backing", card = work / "card";
+    mkdir(backing.c_str(), 0755);
+    mkdir(card.c_str(), 0755);
+    std::vector<std::string> options = kLikeFusefat;
+    options.insert(options.end(), {"--room", "0"});
+    FuseMount mount(backing, card, options);
+    SKIP_UNLESS_MOUNTED(mount);
+    // What the backing folder holds costs no room: the camera filled the card.
+    WriteFile(backing + "/A", "same");
+    WriteFile(backing + "/B", "same");
+    RemovalOutcome outcome{RemovalResult::Removed};
+    {
+        HookedFolder folder(card, LeaseRequest::Skip);
+        folder.AfterCopyMoved = [&] { WriteFile(backing + "/A", "changed"); };
+        outcome = DuplicateRemover(folder).Attempt("B", "A");
+    }
+    EXPECT_EQ(outcome.Result, RemovalResult::ChangedDuringCheck);
+    RecoverTwice(card);
+    EXPECT_EQ(VisibleContentsIn(card), (std::set<std::string>{"changed", "same"}))
+        << "the pass said " << ::testing::PrintToString(outcome);
+    EXPECT_TRUE(NothingStaysHiddenIn(card)) << HiddenListing(card);
+}
+
+// The pass is killed as it writes the copy's bytes back under its own name (the way back where a
+// rename may drop its source and links are refused). The next scan must not leave the empty file
+// the pass made under the copy's name, with the copy itself under "B (conserve 1)".
+TEST(KilledCopyBack, LeavesNoFileOfTheProgramsOwnUnderTheCopysName) {
+    if (RunCommand({"strace", "-V"}).ExitCode != 0)
+        GTEST_SKIP() << "kill test skipped: strace is not installed";
+    TestStorage storage(TestStorage::Kind::ServerLikeFusefat);
+    SKIP_UNLESS_READY(storage);
+    storage.Write("A", "same");
+    storage.Write("B", "same");
+    storage.Write("C", "unique");
+    const CommandResult pass =
+        RunCommand({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                    "inject=pwrite64:signal=SIGKILL:when=1", VOSTRANE_REMOVAL_PROGRAM, "remove",
+                    storage.Path(), "--kept-changes-after-move", "A:1", "B:1", "C:2"},
+                   {"ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_EQ(pass.ExitCode, 128 + SIGKILL) << pass.Error;
+    for (int scans = 0; scans < 2; ++scans) {
+        for (const std::string& hidden : HiddenNamesIn(storage.Path()))
+            storage.Age(hidden, 600);
+        ScanInNameOrder(storage.Path());
+    }
+    EXPECT_EQ(VisibleFilesIn(storage.Path()),
+              (Files{{"A", "changed"}, {"B", "same"}, {"C", "unique"}}));
+    EXPECT_TRUE(NothingStaysHiddenIn(storage.Path())) << HiddenListing(storage.Path());
+}
+
+// A hidden file of the user's that bears the name of one of the program's trials. A scan that
+// puts back a file hidden in the folder itself (an earlier version's) tries names there first,
+// and a trial whose name is taken is removed, whatever it holds.
+TEST(ReservedNames, AHiddenFileNamedLikeATrialKeepsWhatItHolds) {
+    const TempFolder work;
+    const std::string backing = work / "backing", share = work / "share";
+    mkdir(backing.c_str(), 0755);
+    mkdir(share.c_str(), 0755);
+    FuseMount mount(backing, share, {"--refuse-rename-flags", "--sftp-times"});
+    SKIP_UNLESS_MOUNTED(mount);
+    WriteFile(share + "/" + TrialName("é"), "precious");
+    WriteFile(share + "/.vostrane-doublon-vérifié-99999999-B", "old copy");
+    RecoverTwice(share);
+    EXPECT_EQ(FilesIn(share),
+              (Files{{TrialName("é"), "precious"}, {"vostrane-récupéré-99999999-B", "old copy"}}));
+}
+
+// A hidden folder of the user's whose name begins as a pass's subfolder's does, holding files
+// named as the marks a pass makes: a scan takes it for a leftover, moves its files out, and
+// removes the "marks" whatever they hold.
+TEST(ReservedNames, AHiddenFolderNamedLikeAPasssSubfolderKeepsWhatItHolds) {
+    const TempFolder folder;
+    const std::string notes = folder / ".vostrane-en-cours-notes";
+    ASSERT_EQ(mkdir(notes.c_str(), 0755), 0);
+    WriteFile(notes + "/" + AtWorkMarkName(), "mine");
+    WriteFile(notes + "/" + TrialName("plan"), "mine too");
+    RecoverTwice(folder.Path());
+    std::set<std::string> contents = ContentsIn(folder.Path());
+    if (Exists(notes))
+        contents.merge(ContentsIn(notes));
+    EXPECT_EQ(contents, (std::set<std::string>{"mine", "mine too"}));
+}
+
+// smbnetfs answers every call by name with EIO for three seconds after another process asked it
+// for a name longer than the server's folder takes, while calls on open files go on. The folder
+// still answers: the pass must not stop saying that its storage no longer does.
+TEST(ShareOutage, AFewSecondsOfErrorsOnNamesAreNotTakenForAStorageGone) {
+    const TempFolder work;
+    const std::string backing = work / "backing", share = work / "share";
+    mkdir(backing.c_str(), 0755);
+    mkdir(share.c_str(), 0755);
+    FuseMount mount(backing, share,
+                    {"--busy-open-renames", "--refuse-rename-flags", "--refuse-links",
+                     "--replace-by-removal", "--client-inodes", "--longest-name", "255:3000"});
+    SKIP_UNLESS_MOUNTED(mount);
+    WriteFile(backing + "/A", "same");
+    WriteFile(backing + "/B", "same");
+    RemovalOutcome outcome{RemovalResult::Removed};
+    {
+        HookedFolder folder(share, LeaseRequest::Skip);
+        folder.AfterCopyMoved = [&] {
+            // A file manager elsewhere on this machine looks up a long name.
+            struct stat ignored {};
+            stat((share + "/" + std::string(300, 'x')).c_str(), &ignored);
+        };
+        outcome = DuplicateRemover(folder).Attempt("B", "A");
+    }
+    EXPECT_NE(outcome.Result, RemovalResult::StorageGone) << ::testing::PrintToString(outcome);
+    sleep(4);
+    RecoverTwice(share);
+    EXPECT_EQ(VisibleContentsIn(share), std::set<std::string>{"same"});
+    EXPECT_TRUE(NothingStaysHiddenIn(share)) << HiddenListing(share);
+}
+
+class ForgottenNodes : public ::testing::TestWithParam<TestStorage::Kind> {};
+
+// The kernel forgets, under memory pressure, the nodes of files nothing holds open: a FUSE client
+// without numbers of its own then gives the pass's token a new number at its next lookup. No
+// other machine took the pass's subfolder: the pass must not say one did.
+TEST_P(ForgottenNodes, AreNotTakenForAnotherMachinesRecovery) {
+    const int dropCaches = open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (dropCaches < 0)
+        GTEST_SKIP() << "dropping the kernel's caches takes root";
+    TestStorage storage(GetParam());
+    SKIP_UNLESS_READY(storage);
+    storage.Write("A", "same");
+    storage.Write("B", "same");
+    RemovalOutcome outcome{RemovalResult::Removed};
+    {
+        HookedFolder folder(storage.Path(), LeaseRequest::Skip);
+        folder.AfterCopyMoved = [&] { EXPECT_EQ(write(dropCaches, "2", 1), 1); };
+        outcome = DuplicateRemover(folder).Attempt("B", "A");
+    }
+    close(dropCaches);
+    EXPECT_EQ(outcome, RemovalOutcome{RemovalResult::Removed});
+    EXPECT_EQ(VisibleContentsIn(storage.Path()), std::set<std::string>{"same"});
+}
+
+// The same between two copies of one pass: the token the pass made at its first move gets a new
+// number, and the pass stops, saying that another analysis took its subfolder.
+TEST_P(ForgottenNodes, BetweenTwoCopiesAreNotTakenForAnotherMachinesRecovery) {
+    const int dropCaches = open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (dropCaches < 0)
+        GTEST_SKIP() << "dropping the kernel's caches takes root";
+    TestStorage storage(GetParam());
+    SKIP_UNLESS_READY(storage);
+    for (const char* name : {"A", "B", "C", "D"})
+        storage.Write(name, "same");
+    std::vector<RemovalOutcome> outcomes;
+    {
+        RemovalFolder folder(storage.Path(), LeaseRequest::Skip);
+        DuplicateRemover remover(folder);
+        outcomes.push_back(remover.Attempt("B", "A"));
+        EXPECT_EQ(write(dropCaches, "2", 1), 1);
+        outcomes.push_back(remover.Attempt("C", "A"));
+        outcomes.push_back(remover.Attempt("D", "A"));
+    }
+    close(dropCaches);
+    for (const RemovalOutcome& outcome : outcomes)
+        EXPECT_EQ(outcome, RemovalOutcome{RemovalResult::Removed});
+    EXPECT_EQ(VisibleContentsIn(storage.Path()), std::set<std::string>{"same"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Removal, ForgottenNodes,
+                         ::testing::Values(TestStorage::Kind::Sshfs, TestStorage::Kind::Smb,
+                                           TestStorage::Kind::Exfat,
+                                           TestStorage::Kind::ServerLikeSmbnetfs,
+                                           TestStorage::Kind::ServerWithoutRenameFlags),
+                         [](const ::testing::TestParamInfo<TestStorage::Kind>& Info) {
+                             return TestStorage::NameOf(Info.param);
+                         });
+
+} // namespace
