@@ -7,7 +7,11 @@
 #include <stdio.h> // renameat2 and RENAME_NOREPLACE: glibc's, since 2.28, for GNU sources
 #include <unistd.h>
 
+#include <utility>
+
 namespace {
+
+constexpr time_t kOwnEmptyFileTime = 315532802; // 1980-01-01 00:00:02 UTC
 
 SystemError Checked(int Result) {
     return Result == 0 ? SystemError{} : SystemError::Last();
@@ -51,17 +55,60 @@ SystemError LinkEntry(int FromFd, const std::string& From, int ToFd, const std::
     return Checked(linkat(FromFd, From.c_str(), ToFd, To.c_str(), 0));
 }
 
-SystemError MakeEmptyFile(int FolderFd, const std::string& Name, FileIdentity& Made) {
-    const UniqueFd file(
+SystemError MakeEmptyFileToWrite(int FolderFd, const std::string& Name, UniqueFd& File) {
+    UniqueFd file(
         openat(FolderFd, Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!file.IsOpen())
         return SystemError::Last();
+    // Where the storage sets no times (some FUSE servers), the file goes unmarked.
+    MarkAsOwn(file.Get());
+    File = std::move(file);
+    return {};
+}
+
+SystemError MakeEmptyFile(int FolderFd, const std::string& Name, FileIdentity& Made) {
+    UniqueFd file;
+    SystemError error = MakeEmptyFileToWrite(FolderFd, Name, file);
     struct stat status {};
-    if (fstat(file.Get(), &status) != 0) {
-        const SystemError error = SystemError::Last();
+    if (!error.Failed() && fstat(file.Get(), &status) != 0) {
+        error = SystemError::Last();
         unlinkat(FolderFd, Name.c_str(), 0);
-        return error;
     }
     Made = FileIdentity::Of(status);
-    return {};
+    return error;
+}
+
+SystemError MarkAsOwn(int Fd) {
+    const timespec stamp[2] = {{kOwnEmptyFileTime, 0}, {kOwnEmptyFileTime, 0}};
+    return Checked(futimens(Fd, stamp));
+}
+
+bool IsMarkedAsOwn(const struct stat& Status) {
+    return S_ISREG(Status.st_mode) && Status.st_mtim.tv_sec == kOwnEmptyFileTime;
+}
+
+bool IsOwnEmptyFile(const struct stat& Status) {
+    return IsMarkedAsOwn(Status) && Status.st_size == 0;
+}
+
+void RemoveOwnEmptyFile(int FolderFd, const std::string& Name) {
+    struct stat status {};
+    if (!StatEntry(FolderFd, Name, status).Failed() && IsOwnEmptyFile(status))
+        UnlinkEntry(FolderFd, Name);
+}
+
+void RemoveEmptyEntry(int FolderFd, const std::string& Name) {
+    struct stat status {};
+    if (StatEntry(FolderFd, Name, status).Failed())
+        return;
+    if (S_ISDIR(status.st_mode))
+        RemoveEmptyFolder(FolderFd, Name);
+    else if (S_ISREG(status.st_mode) && status.st_size == 0)
+        UnlinkEntry(FolderFd, Name);
+}
+
+SystemError MakeFreshFile(int FolderFd, const std::string& Name) {
+    const UniqueFd file(
+        openat(FolderFd, Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return file.IsOpen() ? SystemError{} : SystemError::Last();
 }

@@ -2,10 +2,15 @@
 
 #include "platform/FileSystems.h"
 #include "platform/FolderCalls.h"
+#include "platform/UniqueFd.h"
 
+#include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 
 namespace {
 
@@ -13,13 +18,26 @@ const std::string kTrialPrefix = ".vostrane-essai-";
 // The pass's subfolder's own name is this long, so no storage that holds one takes less.
 constexpr size_t kShortestLongestName = 51;
 
-// Made and, unless Keep, removed at once; a trial left by a crash is removed first.
+// Eight hexadecimal digits of the kernel's randomness: trials of two machines at once, or a
+// user's file that only looks like one, never share a name.
+std::string RandomDigits() {
+    uint32_t random = 0;
+    if (getrandom(&random, sizeof random, 0) != sizeof random)
+        random = static_cast<uint32_t>(getpid()) * 2654435761u;
+    char digits[9];
+    std::snprintf(digits, sizeof digits, "%08x", random);
+    return digits;
+}
+
+// A trial's name of the program's own: Suffix after a random part.
+std::string Trial(const std::string& Suffix) {
+    return TrialName(RandomDigits() + "-" + Suffix);
+}
+
+// Made and, unless Keep, removed at once.
 bool Made(int FolderFd, const std::string& Name, bool Keep = false) {
     FileIdentity made;
-    SystemError error = MakeEmptyFile(FolderFd, Name, made);
-    if (error.Errno == EEXIST && !UnlinkEntry(FolderFd, Name).Failed())
-        error = MakeEmptyFile(FolderFd, Name, made);
-    if (error.Failed())
+    if (MakeEmptyFile(FolderFd, Name, made).Failed())
         return false;
     if (!Keep)
         UnlinkEntry(FolderFd, Name);
@@ -27,14 +45,14 @@ bool Made(int FolderFd, const std::string& Name, bool Keep = false) {
 }
 
 std::string TrialOfLength(size_t Length) {
-    std::string name = kTrialPrefix;
+    std::string name = Trial("x");
     name.resize(Length, 'x');
     return name;
 }
 
 // Whether a rename onto a name the storage refuses leaves its source, shown with an empty file.
 bool RefusedRenameKept(int FolderFd, const std::string& RefusedName) {
-    const std::string source = kTrialPrefix + "renomme";
+    const std::string source = Trial("renomme");
     if (!Made(FolderFd, source, /*Keep=*/true))
         return false;
     if (!RenameEntry(FolderFd, source, FolderFd, RefusedName).Failed()) {
@@ -78,7 +96,7 @@ StorageRules StorageRules::Of(int FolderFd) {
     return rules;
 }
 
-void StorageRules::Learn(Call What, SystemError Error) {
+void StorageRules::Learn(Call What, SystemError Error, const std::string& Name) {
     switch (What) {
     case Call::Link:
         if (Error.Errno == EPERM || Error.Errno == EOPNOTSUPP || Error.Errno == ENOSYS ||
@@ -96,6 +114,10 @@ void StorageRules::Learn(Call What, SystemError Error) {
     case Call::RenameMovedTimes:
         RenameStampsTimes = true;
         break;
+    case Call::MakeName:
+        if (RefusesTheName(Error) && !IsAscii(Name))
+            TakesNonAsciiNames = false;
+        break;
     }
 }
 
@@ -107,7 +129,7 @@ void StorageRules::TryNames(int OwnFolderFd) {
     if (NamesTried)
         return;
     NamesTried = true;
-    const std::string nonAscii = kTrialPrefix + "\xC3\xA9"; // "é"
+    const std::string nonAscii = Trial("\xC3\xA9"); // "é"
     TakesNonAsciiNames = Made(OwnFolderFd, nonAscii);
     // Where the storage refuses a name, an empty file of the program's own shows whether a
     // rename it refuses keeps its source; elsewhere nothing was seen to say otherwise.
@@ -142,6 +164,32 @@ bool IsAscii(const std::string& Name) {
         if (static_cast<unsigned char>(byte) >= 0x80)
             return false;
     return true;
+}
+
+bool RefusesTheName(SystemError Error) {
+    return Error.Errno == EINVAL || Error.Errno == EPERM || Error.Errno == EILSEQ ||
+           Error.Errno == ENAMETOOLONG;
+}
+
+bool IsLeftTrial(const std::string& Name, const struct stat& Status) {
+    const std::string room = "-place";
+    const bool roomTrial = Name.size() > room.size() &&
+                           Name.compare(Name.size() - room.size(), room.size(), room) == 0;
+    return IsNameTrial(Name) && S_ISREG(Status.st_mode) &&
+           (Status.st_size == 0 || (roomTrial && Status.st_size <= 1));
+}
+
+bool HasRoomForData(int FolderFd) {
+    const std::string trial = Trial("place");
+    FileIdentity made;
+    if (MakeEmptyFile(FolderFd, trial, made).Failed())
+        return false;
+    UniqueFd file(openat(FolderFd, trial.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Some FUSE servers (fusefat) take what is written only when the file is closed.
+    const bool room = file.IsOpen() && write(file.Get(), "x", 1) == 1 && fsync(file.Get()) == 0 &&
+                      close(file.Release()) == 0;
+    UnlinkEntry(FolderFd, trial);
+    return room;
 }
 
 bool StorageWentAway(SystemError Error) {

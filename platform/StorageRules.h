@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cstddef>
+#include <sys/stat.h>
+
 #include <string>
 
 // What the storage of a folder allows, as far as removing a copy safely goes: one value, worked
@@ -53,8 +55,9 @@ struct StorageRules {
         RenameWithFlags,  // flags refused: EINVAL
         RenameOpenFile,   // refused while open: EBUSY
         RenameMovedTimes, // a rename of the program's own moved the entry's modification time
+        MakeName,         // an entry made under Name: a name beyond ASCII refused
     };
-    void Learn(Call What, SystemError Error = {});
+    void Learn(Call What, SystemError Error = {}, const std::string& Name = {});
     // Whether Name is one the folder takes, as far as is known.
     bool Takes(const std::string& Name) const;
     // Once, where nothing is known of the names the storage takes: empty files made and removed
@@ -67,7 +70,16 @@ bool operator==(const StorageRules& Left, const StorageRules& Right);
 // such a file holds nothing.
 bool IsNameTrial(const std::string& Name);
 std::string TrialName(const std::string& Suffix);
+// A trial a crash left behind, as Status shows it: empty, or the one byte of HasRoomForData's
+// (a hidden name of the program's own that holds nothing).
+bool IsLeftTrial(const std::string& Name, const struct stat& Status);
 bool IsAscii(const std::string& Name);
+// A failure that says the storage refused a name itself, not that it is taken.
+bool RefusesTheName(SystemError Error);
+// Whether the folder open as FolderFd takes data now: a byte written to an empty file of the
+// program's own, made and removed for the purpose. A full card refuses it; fusefat, asked to make
+// a folder it has no room for, leaves a broken entry behind, so it is asked this first.
+bool HasRoomForData(int FolderFd);
 // A failure that says the storage is no longer there (a card pulled out, a server gone): not
 // something another process did to a file.
 bool StorageWentAway(SystemError Error);

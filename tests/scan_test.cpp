@@ -304,9 +304,9 @@ TEST(Scan, CloseDuringAReadThatNeverReturnsEndsTheProgramAtOnce) {
 TEST(Scan, WhatAnInterruptedRemovalLeftIsPutBackAndSaidInABoxAfterTheReport) {
     TempFolder folder;
     folder.Write("A", "a\n");
-    const std::string aside = folder / ".vostrane-en-cours-0123456789abcdef";
+    const std::string aside = folder / ".vostrane-en-cours-0123456789abcdef0123456789abcdef";
     mkdir(aside.c_str(), 0700);
-    folder.Write(".vostrane-en-cours-0123456789abcdef/B", "a\n");
+    folder.Write(".vostrane-en-cours-0123456789abcdef0123456789abcdef/B", "a\n");
     FormHarness harness;
     QStringList logWhenBoxShown;
     harness.Dialogs.WhileBoxShown = [&] { logWhenBoxShown = harness.Lines(); };

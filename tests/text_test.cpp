@@ -75,6 +75,9 @@ TEST(RemovalTexts, WhereACopyStaysAndWhy) {
         {{RemovalResult::ChangedDuringCheck, {}, UnderAnotherName{"B (conservé 3)"}},
          "Conservé : B (modifié pendant la vérification), renommé B (conservé 3) car son nom a "
          "été repris entre-temps"},
+        {{RemovalResult::ChangedDuringCheck, {}, UnderAnotherName{"Ete.jpg", true}},
+         "Conservé : B (modifié pendant la vérification), renommé Ete.jpg car le support refuse "
+         "son nom"},
         {changed.With(LeftAside{".vostrane-en-cours-0f/B", SystemError{EPERM}}),
          "Conservé : B (modifié pendant la vérification), resté dans .vostrane-en-cours-0f/B : "
          "Opération non autorisée"},

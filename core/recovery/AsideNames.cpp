@@ -5,6 +5,7 @@
 #include <sys/random.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -26,6 +27,18 @@ bool IsContinuationByte(char Byte) {
 
 bool StartsWith(const std::string& Name, const std::string& Prefix) {
     return Name.size() > Prefix.size() && Name.compare(0, Prefix.size(), Prefix) == 0;
+}
+
+// Name is Prefix followed by Digits lowercase hexadecimal digits, then by nothing or by "-" and
+// more: as the program writes its own names, never as a user's that only begins alike.
+bool IsOwnName(const std::string& Name, const std::string& Prefix, size_t Digits, bool MoreAfter) {
+    if (!StartsWith(Name, Prefix) || Name.size() < Prefix.size() + Digits)
+        return false;
+    for (size_t at = Prefix.size(); at < Prefix.size() + Digits; ++at)
+        if (!std::isxdigit(static_cast<unsigned char>(Name[at])) || std::isupper(Name[at]))
+            return false;
+    const std::string rest = Name.substr(Prefix.size() + Digits);
+    return MoreAfter ? rest.size() > 1 && rest[0] == '-' : rest.empty();
 }
 
 // Digits hexadecimal digits of the kernel's randomness.
@@ -140,7 +153,7 @@ std::string PassFolderName() {
 }
 
 bool IsPassFolderName(const std::string& Name) {
-    return StartsWith(Name, kPassFolderPrefix);
+    return IsOwnName(Name, kPassFolderPrefix, 32, false);
 }
 
 const std::string& AtWorkMarkName() {
@@ -157,7 +170,7 @@ std::string TakenTokenName() {
 }
 
 bool IsTokenName(const std::string& Name) {
-    return Name == kToken || StartsWith(Name, kToken + "-");
+    return Name == kToken || IsOwnName(Name, kToken + "-", 16, false);
 }
 
 std::string SpelledAsideName(const std::string& Name) {
@@ -170,7 +183,7 @@ std::string LoneAsideName(const std::string& Name, size_t LongestName) {
 }
 
 bool IsLoneAsideName(const std::string& Name) {
-    return StartsWith(Name, kLoneAsidePrefix);
+    return IsOwnName(Name, kLoneAsidePrefix, kLoneRandomDigits, true);
 }
 
 std::string OwnNameOf(const std::string& AsideName) {

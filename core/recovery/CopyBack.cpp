@@ -77,13 +77,16 @@ SystemError SameBytes(int From, int Copy, char* Buffers) {
     }
 }
 
-// The bytes and modification time of From written to To, and back on the storage: some FUSE
+// From's bytes written to To, which keeps the program's mark, and back on the storage: some FUSE
 // servers (fusefat) keep what is written until the file is closed.
 SystemError Written(int From, const struct stat& Status, UniqueFd To, char* Buffer) {
     SystemError error = CopyBytes(From, To.Get(), Buffer);
-    const timespec times[2] = {Status.st_atim, Status.st_mtim};
-    if (!error.Failed() && futimens(To.Get(), times) != 0)
-        error = SystemError::Last();
+    // fusefat says only EPERM for a full card.
+    if (error.Errno == EPERM || error.Errno == EDQUOT || error.Errno == EFBIG)
+        error = {ENOSPC};
+    // A storage without modes (FAT) refuses this: the bytes are what counts.
+    fchmod(To.Get(), Status.st_mode & 07777);
+    MarkAsOwn(To.Get());
     if (!error.Failed() && fsync(To.Get()) != 0)
         error = SystemError::Last();
     if (close(To.Release()) != 0 && !error.Failed())
@@ -91,16 +94,29 @@ SystemError Written(int From, const struct stat& Status, UniqueFd To, char* Buff
     return error;
 }
 
-// The copy made under To, as Made, holds From's bytes, as its storage has them.
-SystemError CopiedAsIs(int From, int ToFd, const std::string& To, const FileIdentity& Made,
-                       char* Buffers) {
+// The copy under To, of From's size, holds From's bytes as its storage has them; it then takes
+// From's times. Whoever else might save a file under To meanwhile, what is compared here is what
+// stays: From goes only once the file under To holds its bytes.
+SystemError Verified(int From, const struct stat& Status, int ToFd, const std::string& To,
+                     char* Buffers) {
     const UniqueFd copy(openat(ToFd, To.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat status {};
-    if (!copy.IsOpen() || fstat(copy.Get(), &status) != 0)
+    struct stat now {};
+    if (!copy.IsOpen() || fstat(copy.Get(), &now) != 0)
         return SystemError::Last();
-    if (FileIdentity::Of(status) != Made)
+    if (!S_ISREG(now.st_mode) || now.st_size != Status.st_size)
         return {EEXIST};
-    return SameBytes(From, copy.Get(), Buffers);
+    const SystemError same = SameBytes(From, copy.Get(), Buffers);
+    const timespec times[2] = {Status.st_atim, Status.st_mtim};
+    if (same.Failed() || futimens(copy.Get(), times) != 0)
+        return same.Failed() ? same : SystemError::Last();
+    return {};
+}
+
+// Removes what the copy left under To, where it still carries the program's mark.
+void RemovedIfOwn(int ToFd, const std::string& To) {
+    struct stat now {};
+    if (!StatEntry(ToFd, To, now).Failed() && IsMarkedAsOwn(now))
+        UnlinkEntry(ToFd, To);
 }
 
 } // namespace
@@ -110,20 +126,17 @@ SystemError CopyOntoFreeName(int FromFd, const std::string& From, int ToFd, cons
     struct stat status {};
     if (!source.IsOpen() || fstat(source.Get(), &status) != 0)
         return SystemError::Last();
-    UniqueFd copy(openat(ToFd, To.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         status.st_mode & 07777));
-    struct stat made {};
-    if (!copy.IsOpen() || fstat(copy.Get(), &made) != 0)
-        return SystemError::Last();
+    // Of the program's own until its bytes are verified: a copy a crash stopped short is known.
+    UniqueFd copy;
+    const SystemError made = MakeEmptyFileToWrite(ToFd, To, copy);
+    if (made.Failed())
+        return made;
     const std::unique_ptr<char[]> buffers(new char[2 * kChunk]);
     SystemError error = Written(source.Get(), status, std::move(copy), buffers.get());
     if (!error.Failed())
-        error = CopiedAsIs(source.Get(), ToFd, To, FileIdentity::Of(made), buffers.get());
+        error = Verified(source.Get(), status, ToFd, To, buffers.get());
     if (error.Failed()) {
-        // What was made under To goes again, if it is still what was made.
-        struct stat now {};
-        if (!StatEntry(ToFd, To, now).Failed() && FileIdentity::Of(now) == FileIdentity::Of(made))
-            UnlinkEntry(ToFd, To);
+        RemovedIfOwn(ToFd, To);
         return error;
     }
     UnlinkEntry(FromFd, From);

@@ -78,7 +78,7 @@ std::vector<std::string> LeftoverNamesIn(int Fd) {
 // A trial a crash left: removed only when it holds nothing.
 void DropTrial(int Fd, const std::string& Name) {
     struct stat status {};
-    if (!StatEntry(Fd, Name, status).Failed() && S_ISREG(status.st_mode) && status.st_size == 0)
+    if (!StatEntry(Fd, Name, status).Failed() && IsLeftTrial(Name, status))
         UnlinkEntry(Fd, Name);
 }
 
@@ -111,6 +111,13 @@ public:
         const std::string token = TokenIn(subfolder.Get());
         if (LeftToItsHolder(Folder, subfolder.Get()))
             return;
+        // Without a token and without files: left by a pass stopped before it moved anything,
+        // or seen so from a client's stale listing while another recovery empties it.
+        if (token.empty() && FilesIn(subfolder.Get()).empty()) {
+            RemoveMarks(subfolder.Get());
+            RemoveEmptyFolder(m_folderFd, Folder);
+            return;
+        }
         const SubfolderTake take = TakeSubfolder(subfolder.Get(), token);
         if (take.Is == SubfolderTake::Outcome::Won)
             Empty(Folder, subfolder.Get(), take);
@@ -147,7 +154,7 @@ private:
         m_rules.TryNames(Fd);
         // Folders too: one may have been set aside in place of a copy.
         for (const std::string& name : FilesIn(Fd)) {
-            if (!StillNamed(Fd, Take.Token, Take.Held).Ours())
+            if (!StillHeld(Fd, Take))
                 return;
             if (DroppedAsPlaceholder(Fd, name))
                 continue;
@@ -157,25 +164,35 @@ private:
         bool whole = false;
         if (!FilesIn(Fd, &whole).empty() || !whole)
             return;
-        FolderEntries marks(Fd, FolderEntries::Listed::Everything);
-        for (std::string name; marks.Next(name);)
-            if (IsOwnMark(name) && !IsTokenName(name))
-                UnlinkEntry(Fd, name);
+        RemoveMarks(Fd);
+        // The token this recovery holds, as it made or renamed it.
         UnlinkEntry(Fd, Take.Token);
         // A share may still hold the token's removal pending for a moment.
         RetriedWhile({EBUSY, ENOTEMPTY}, [&] { return RemoveEmptyFolder(m_folderFd, Folder); });
     }
 
-    // An empty file whose own name is taken in the folder: the name a pass made to rename the copy
-    // onto, stopped before the rename (the copy is still under that name), or an empty copy whose
-    // name was taken again. Either way it holds nothing.
+    // The marks of the program's own, but tokens: another recovery's stays its own.
+    static void RemoveMarks(int Fd) {
+        FolderEntries marks(Fd, FolderEntries::Listed::Everything);
+        for (std::string name; marks.Next(name);)
+            if (IsOwnMark(name) && !IsTokenName(name))
+                RemoveEmptyEntry(Fd, name);
+    }
+
+    // An empty file of the program's own: the name a pass made to rename the copy onto, stopped
+    // before the rename (the copy is still in the folder). It holds nothing.
     bool DroppedAsPlaceholder(int Fd, const std::string& Name) {
-        struct stat aside {
-        }, named{};
-        if (StatEntry(Fd, Name, aside).Failed() || !S_ISREG(aside.st_mode) || aside.st_size != 0 ||
-            StatEntry(m_folderFd, OwnNameOf(Name), named).Failed())
-            return false;
-        return !UnlinkEntry(Fd, Name).Failed();
+        struct stat aside {};
+        return !StatEntry(Fd, Name, aside).Failed() && IsOwnEmptyFile(aside) &&
+               !UnlinkEntry(Fd, Name).Failed();
+    }
+
+    // Where identities do not last (a client's nodes), the token is known by its name.
+    bool StillHeld(int Fd, const SubfolderTake& Take) {
+        return (m_rules.Identities == StorageRules::Identity::ClientNodes
+                    ? StillThere(Fd, Take.Token)
+                    : StillNamed(Fd, Take.Token, Take.Held))
+            .Ours();
     }
 
     int m_folderFd;
@@ -189,6 +206,12 @@ private:
 // changed lately where that cannot be told, is left alone, and said to be.
 void RecoverHiddenFile(int FolderFd, const std::string& Name, StorageRules& Rules,
                        StorageClock& Clock, std::vector<RecoveredFile>& Told) {
+    // The name a pass on a full card made to rename its copy onto, stopped before the rename.
+    struct stat placeholder {};
+    if (!StatEntry(FolderFd, Name, placeholder).Failed() && IsOwnEmptyFile(placeholder)) {
+        RemoveOwnEmptyFile(FolderFd, Name);
+        return;
+    }
     struct statx entry {};
     if (StatFromStorage(FolderFd, Name, STATX_MTIME | STATX_CTIME, entry).Failed())
         return;

@@ -84,12 +84,6 @@ SystemError LinkThenUnlink(StorageRules& Rules, int FromFd, const std::string& F
     return linked;
 }
 
-// A failure that says the storage refused the name itself, not that it is taken.
-bool NameRefused(SystemError Error) {
-    return Error.Errno == EINVAL || Error.Errno == EPERM || Error.Errno == EILSEQ ||
-           Error.Errno == ENAMETOOLONG;
-}
-
 // Only letters, digits, "-", "_" and ".": a name any storage takes.
 std::string PlainName(const std::string& Name) {
     std::string plain = AsciiName(Name);
@@ -104,8 +98,9 @@ std::string PlainName(const std::string& Name) {
 PutBackResult PutBackUnder(StorageRules& Rules, int FromFd, const std::string& From, int FolderFd,
                            const std::string& Base, bool AsciiOnly) {
     auto moved = [&](const std::string& To) {
-        return RetriedWhileBusy(
-            [&] { return MoveWithoutReplacing(Rules, FromFd, From, FolderFd, To); });
+        // An empty file of the program's own under the name: one a stopped pass made to hold it.
+        RemoveOwnEmptyFile(FolderFd, To);
+        return MoveWithoutReplacing(Rules, FromFd, From, FolderFd, To);
     };
     SystemError error{EEXIST};
     if (Rules.Takes(Base))
@@ -148,9 +143,14 @@ SystemError MoveWithoutReplacing(StorageRules& Rules, int FromFd, const std::str
             return error;
     }
     // A rename that may drop its source is no way back for what may be the last copy of its
-    // content (a link holds none).
-    if (!Rules.RefusedRenameKeepsSource && IsOfType(FromFd, From, S_IFREG))
-        return CopyOntoFreeName(FromFd, From, ToFd, To);
+    // content (a link holds none) while a copy of its bytes fits; on a full card, where it does
+    // not, the rename onto an empty file of the program's own needs no room, and the file would
+    // otherwise stay hidden for good.
+    if (!Rules.RefusedRenameKeepsSource && IsOfType(FromFd, From, S_IFREG)) {
+        const SystemError copied = CopyOntoFreeName(FromFd, From, ToFd, To);
+        if (copied.Errno != ENOSPC)
+            return copied;
+    }
     return RenameOntoFreeName(Rules, FromFd, From, ToFd, To);
 }
 
@@ -162,7 +162,10 @@ PutBackResult PutBackVisible(StorageRules& Rules, int FromFd, const std::string&
         PutBackUnder(Rules, FromFd, From, FolderFd, base, !Rules.TakesNonAsciiNames);
     // A name the storage refuses for reasons of its own (a character a share forbids): names any
     // storage takes.
-    if (NameRefused(back.Error))
+    const bool ownRefused = !Rules.Takes(Name) || RefusesTheName(back.Error);
+    Rules.Learn(StorageRules::Call::MakeName, back.Error, base);
+    if (RefusesTheName(back.Error))
         back = PutBackUnder(Rules, FromFd, From, FolderFd, PlainName(base), true);
+    back.OwnNameRefused = ownRefused;
     return back;
 }

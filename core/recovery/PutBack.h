@@ -27,6 +27,9 @@ SystemError MoveWithoutReplacing(StorageRules& Rules, int FromFd, const std::str
 struct PutBackResult {
     SystemError Error{}; // none: the file is back in the folder
     std::string Name;    // the name it has there
+    // The storage refuses the file's own name (beyond ASCII on fusefat), rather than another file
+    // having taken it.
+    bool OwnNameRefused = false;
 };
 
 // Gives the entry From a visible name in the folder open as FolderFd: Name where the storage

@@ -16,8 +16,7 @@ std::optional<time_t> StampedIn(int Fd, SystemError& Error) {
         return std::nullopt;
     }
     const std::string trial = ClockTrialName();
-    FileIdentity made;
-    Error = MakeEmptyFile(Fd, trial, made);
+    Error = MakeFreshFile(Fd, trial);
     if (Error.Failed())
         return std::nullopt;
     struct statx stamped {};

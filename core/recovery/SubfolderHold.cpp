@@ -16,6 +16,16 @@ AsideHold StillNamed(int FolderFd, const std::string& Name, const FileIdentity& 
     return {};
 }
 
+AsideHold StillThere(int FolderFd, const std::string& Name) {
+    struct statx named {};
+    const SystemError error = StatFromStorage(FolderFd, Name, STATX_TYPE, named);
+    if (StorageWentAway(error))
+        return {AsideHold::State::Unreachable, error};
+    if (error.Failed() || !S_ISREG(named.stx_mode))
+        return {AsideHold::State::Taken};
+    return {};
+}
+
 void MarkAtWork(int SubfolderFd) {
     FileIdentity mark;
     if (!MakeEmptyFile(SubfolderFd, AtWorkMarkName(), mark).Failed())

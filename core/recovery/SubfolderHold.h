@@ -26,6 +26,8 @@ struct AsideHold {
 
 // Whether Name in the folder open as FolderFd still leads to Held.
 AsideHold StillNamed(int FolderFd, const std::string& Name, const FileIdentity& Held);
+// Whether Name is still there, where identities do not last (a client's nodes).
+AsideHold StillThere(int FolderFd, const std::string& Name);
 
 // An empty file made and removed in the subfolder open as SubfolderFd: the storage stamps the
 // subfolder with its own clock, which machines that share the folder need not agree on, and an

@@ -168,8 +168,8 @@ std::optional<RemovalOutcome> RemovalAttempt::OpenAgainByName() {
     // from the storage that what was set aside holds the kept file's bytes.
     if (m_reopened) {
         struct stat aside {};
-        if (m_folder.StatAside(m_aside, aside).Failed() || !SameFile(aside, m_entry) ||
-            !S_ISREG(aside.st_mode))
+        if (m_folder.StatAside(m_aside, aside).Failed() || !S_ISREG(aside.st_mode) ||
+            !StillTheEntryCompared(aside))
             return kChanged;
         if (auto reason = Opened(
                 m_copy, [&] { return m_folder.OpenAside(m_aside); }, RemovalResult::CopyUnreadable))
@@ -236,7 +236,7 @@ std::optional<RemovalOutcome> RemovalAttempt::LastLook() {
     // What is aside is the entry compared; a link by its own identity (a relative one leads
     // nowhere from there, and removing it takes no content).
     struct stat aside {};
-    if (m_folder.StatAside(m_aside, aside).Failed() || !SameFile(aside, m_entry) ||
+    if (m_folder.StatAside(m_aside, aside).Failed() || !StillTheEntryCompared(aside) ||
         (!S_ISLNK(aside.st_mode) && !SameFile(aside, m_copy->StatusAtOpen())))
         return kChanged;
     // The kept file still has its name in the folder itself, not through a link. Two passes that
@@ -281,8 +281,16 @@ RemovalOutcome RemovalAttempt::PutBack(RemovalOutcome Why) {
     if (back.Error.Failed())
         return Why.With(LeftAside{m_aside.Shown, back.Error});
     if (back.Name != m_name)
-        return Why.With(UnderAnotherName{back.Name});
+        return Why.With(UnderAnotherName{back.Name, back.OwnNameRefused});
     return Why;
+}
+
+bool RemovalAttempt::StillTheEntryCompared(const struct stat& Aside) const {
+    // A client's node for a file nothing held open across the move is given anew once the kernel
+    // forgot it: there the copy opened again aside, and its bytes compared again, tell instead.
+    const bool numbersLast =
+        m_rules.Identities != StorageRules::Identity::ClientNodes || S_ISLNK(Aside.st_mode);
+    return !numbersLast || SameFile(Aside, m_entry);
 }
 
 bool RemovalAttempt::KeptStillAsCompared() {

@@ -49,6 +49,8 @@ private:
     std::optional<RemovalOutcome> BytesStillAgree();
     std::optional<RemovalOutcome> KeptFileStillTheOneCompared();
     std::optional<RemovalOutcome> LastLook();
+    // The entry aside, Aside, is the one compared before the move, as far as its number tells.
+    bool StillTheEntryCompared(const struct stat& Aside) const;
     // The kept file's name leads to the version first compared, as the storage has it now.
     bool KeptStillAsCompared();
     // The file lies on the folder's own storage, not on another reached through a link.

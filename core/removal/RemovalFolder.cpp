@@ -12,20 +12,35 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 namespace {
 
 // A name already taken in the folder, or a subfolder that another pass's recovery locked first,
 // makes the pass try another name; this many at most.
 constexpr int kAsideFolderTries = 16;
+// How long names may fail while the folder answers, in tenths of a second, before the storage
+// is taken for gone.
+constexpr int kOutageWaits = 50;
 
 FolderChangedError FolderGone(const std::string& Path, SystemError Error) {
     const bool gone = Error.Errno == ENOENT || Error.Errno == ENOTDIR;
     return FolderChangedError(
         gone ? FolderChangedError::Why::Gone : FolderChangedError::Why::Unreadable, Path, Error);
+}
+
+SystemError ErrorOf(SystemError Error) {
+    return Error;
+}
+SystemError ErrorOf(const AsideHold& Hold) {
+    return Hold.Error;
+}
+SystemError ErrorOf(const PutBackResult& Back) {
+    return Back.Error;
 }
 
 FileIdentity IdentityOfOpen(int Fd) {
@@ -61,11 +76,6 @@ bool LacksRoom(SystemError Error, const StorageRules& Rules) {
     return Error.Errno == ENOSPC || Error.Errno == EDQUOT || (Error.Errno == EPERM && !Rules.Local);
 }
 
-bool NameRefused(SystemError Error) {
-    return Error.Errno == EINVAL || Error.Errno == EPERM || Error.Errno == EILSEQ ||
-           Error.Errno == ENAMETOOLONG;
-}
-
 } // namespace
 
 RemovalFolder::RemovalFolder(const std::string& Path, LeaseRequest Lease,
@@ -83,8 +93,24 @@ RemovalFolder::RemovalFolder(const std::string& Path, LeaseRequest Lease,
 }
 
 SystemError RemovalFolder::Reachable() const {
-    struct statx now {};
-    return m_fd.IsOpen() ? StatFromStorage(m_fd.Get(), "", STATX_INO, now) : m_openError;
+    // Asked of the folder open here, not by a name: a share may refuse names for a few seconds
+    // (smbnetfs does, after any process asked it for a name its server refuses) and still serve
+    // what is open.
+    struct statfs storage {};
+    if (!m_fd.IsOpen())
+        return m_openError;
+    return fstatfs(m_fd.Get(), &storage) == 0 ? SystemError{} : SystemError::Last();
+}
+
+template <class Call> auto RemovalFolder::ThroughOutage(Call&& TryOnce) const {
+    auto result = TryOnce();
+    for (int waits = 0;
+         waits < kOutageWaits && StorageWentAway(ErrorOf(result)) && !Reachable().Failed();
+         ++waits) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        result = TryOnce();
+    }
+    return result;
 }
 
 RemovalFolder::~RemovalFolder() {
@@ -99,8 +125,8 @@ RemovalFolder::~RemovalFolder() {
 void RemovalFolder::RemoveAsideFolderIfEmpty() {
     if (!HoldsOnlyMarks(m_asideFd.Get()))
         return;
-    UnlinkEntry(m_asideFd.Get(), AtWorkMarkName());
-    UnlinkEntry(m_asideFd.Get(), TokenName());
+    RemoveEmptyEntry(m_asideFd.Get(), AtWorkMarkName());
+    RemoveEmptyEntry(m_asideFd.Get(), TokenName());
     // No descriptor of it stays open, and a share may still hold the token's removal pending for
     // a moment.
     m_asideFd.Reset();
@@ -133,7 +159,7 @@ void RemovalFolder::RequireFolder(const FolderIdentity& Scanned) const {
 SystemError RemovalFolder::StatEntry(const std::string& Name, struct stat& Status) {
     if (!m_fd.IsOpen())
         return m_openError;
-    return ::StatEntry(m_fd.Get(), Name, Status);
+    return ThroughOutage([&] { return ::StatEntry(m_fd.Get(), Name, Status); });
 }
 
 std::unique_ptr<ReadOnlyFile> RemovalFolder::OpenFile(const std::string& Name) {
@@ -148,6 +174,9 @@ SystemError RemovalFolder::MakeAsideFolder() {
     // Nothing could ever leave such a folder: neither the copies nor the subfolder itself.
     if (IsAppendOnlyFolder(m_fd.Get()))
         return {EPERM};
+    // fusefat, asked for a folder on a full card, leaves a broken entry behind.
+    if (!m_rules.Local && !HasRoomForData(m_fd.Get()))
+        return {ENOSPC};
     for (int tries = 0; tries < kAsideFolderTries; ++tries) {
         const SystemError error = MakeAndHoldAsideFolder(PassFolderName());
         if (error.Errno != EEXIST)
@@ -186,12 +215,20 @@ SystemError RemovalFolder::MakeAndHoldAsideFolder(const std::string& Name) {
 }
 
 AsideHold RemovalFolder::Hold() {
+    return ThroughOutage([&] { return HoldNow(); });
+}
+
+AsideHold RemovalFolder::HoldNow() {
     if (!m_asideFd.IsOpen())
         return {};
     const AsideHold named = StillNamed(m_fd.Get(), m_asideName, IdentityOfOpen(m_asideFd.Get()));
     if (!named.Ours())
         return named;
-    return StillNamed(m_asideFd.Get(), TokenName(), m_token);
+    // A client's node for a file nothing holds open is given anew once the kernel forgot it: there
+    // the token is known by its name, which only a recovery that takes the subfolder changes.
+    return m_rules.Identities == StorageRules::Identity::ClientNodes
+               ? StillThere(m_asideFd.Get(), TokenName())
+               : StillNamed(m_asideFd.Get(), TokenName(), m_token);
 }
 
 RemovalFolder::SetAsideResult RemovalFolder::SetAside(const std::string& Name,
@@ -227,7 +264,8 @@ RemovalFolder::SetAsideResult RemovalFolder::MoveIntoAsideFolder(const std::stri
     SystemError error =
         RenameOntoFreeName(m_rules, m_fd.Get(), Name, aside, asideName, rightBefore);
     // A name this storage refuses for reasons of its own: the copy goes under an ASCII spelling.
-    if (NameRefused(error) && asideName != spelled) {
+    if (RefusesTheName(error) && asideName != spelled) {
+        m_rules.Learn(StorageRules::Call::MakeName, error, asideName);
         asideName = spelled;
         error = RenameOntoFreeName(m_rules, m_fd.Get(), Name, aside, asideName, rightBefore);
     }
@@ -246,7 +284,7 @@ RemovalFolder::MoveAlone(const std::string& Name, const struct stat& Compared, S
 }
 
 SystemError RemovalFolder::StatAside(const AsidePlace& Place, struct stat& Status) {
-    return ::StatEntry(Place.FolderFd, Place.Name, Status);
+    return ThroughOutage([&] { return ::StatEntry(Place.FolderFd, Place.Name, Status); });
 }
 
 std::unique_ptr<ReadOnlyFile> RemovalFolder::OpenAside(const AsidePlace& Place) {
@@ -255,9 +293,10 @@ std::unique_ptr<ReadOnlyFile> RemovalFolder::OpenAside(const AsidePlace& Place) 
 }
 
 SystemError RemovalFolder::RemoveAside(const AsidePlace& Place) {
-    return UnlinkEntry(Place.FolderFd, Place.Name);
+    return ThroughOutage([&] { return UnlinkEntry(Place.FolderFd, Place.Name); });
 }
 
 PutBackResult RemovalFolder::PutBack(const AsidePlace& Place, const std::string& Name) {
-    return PutBackVisible(m_rules, Place.FolderFd, Place.Name, m_fd.Get(), Name);
+    return ThroughOutage(
+        [&] { return PutBackVisible(m_rules, Place.FolderFd, Place.Name, m_fd.Get(), Name); });
 }

@@ -80,6 +80,10 @@ private:
     // The pass's subfolder, made, locked and given the pass's token at the first call; open in
     // m_asideFd unless this fails.
     SystemError MakeAsideFolder();
+    AsideHold HoldNow();
+    // TryOnce again while it fails as a storage gone would but the folder itself still answers,
+    // for a few seconds.
+    template <class Call> auto ThroughOutage(Call&& TryOnce) const;
     SystemError MakeAndHoldAsideFolder(const std::string& Name);
     SetAsideResult MoveIntoAsideFolder(const std::string& Name, const struct stat& Compared);
     // For lack of room: a hidden name of the folder itself.

@@ -32,6 +32,7 @@ enum class RemovalResult {
 struct UnderItsName {}; // where it was: never moved, or put back under its own name
 struct UnderAnotherName {
     std::string Name; // put back under this visible name, its own having been taken meanwhile
+    bool OwnNameRefused = false; // or refused by the storage (beyond ASCII on fusefat)
 };
 struct LeftAside {
     std::string Place; // where it stays, as seen from the folder, since no way back worked
@@ -70,7 +71,7 @@ inline bool operator==(const UnderItsName&, const UnderItsName&) {
     return true;
 }
 inline bool operator==(const UnderAnotherName& Left, const UnderAnotherName& Right) {
-    return Left.Name == Right.Name;
+    return Left.Name == Right.Name && Left.OwnNameRefused == Right.OwnNameRefused;
 }
 inline bool operator==(const LeftAside& Left, const LeftAside& Right) {
     return Left.Place == Right.Place && Left.Why == Right.Why;

@@ -156,7 +156,8 @@ QString AsideText(const LeftAside& Aside) {
 QString FateText(const CopyFate& Fate) {
     if (const auto* other = std::get_if<UnderAnotherName>(&Fate))
         return QStringLiteral(", renommé ") + DisplayText(other->Name) +
-               QStringLiteral(" car son nom a été repris entre-temps");
+               (other->OwnNameRefused ? QStringLiteral(" car le support refuse son nom")
+                                      : QStringLiteral(" car son nom a été repris entre-temps"));
     if (const auto* aside = std::get_if<LeftAside>(&Fate))
         return AsideText(*aside);
     return QString();
