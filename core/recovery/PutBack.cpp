@@ -143,10 +143,12 @@ SystemError MoveWithoutReplacing(StorageRules& Rules, int FromFd, const std::str
             return error;
     }
     // A rename that may drop its source is no way back for what may be the last copy of its
-    // content (a link holds none) while a copy of its bytes fits; on a full card, where it does
-    // not, the rename onto an empty file of the program's own needs no room, and the file would
-    // otherwise stay hidden for good.
-    if (!Rules.RefusedRenameKeepsSource && IsOfType(FromFd, From, S_IFREG)) {
+    // content (a link holds none) while a copy of its bytes fits. Within one folder (a copy set
+    // aside alone on a full card) the rename onto an empty file of the program's own is the way
+    // it was set aside, and asks for no room: a copy would, and fusefat, its table confused by a
+    // file rewritten meanwhile, may give it a cluster that file holds. On a full card the copy
+    // does not fit either, and the file would otherwise stay hidden for good.
+    if (!Rules.RefusedRenameKeepsSource && FromFd != ToFd && IsOfType(FromFd, From, S_IFREG)) {
         const SystemError copied = CopyOntoFreeName(FromFd, From, ToFd, To);
         if (copied.Errno != ENOSPC)
             return copied;
