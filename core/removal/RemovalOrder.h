@@ -22,7 +22,7 @@ public:
 
     int64_t Count() const { return m_firstAttempt.back(); }
     Attempt At(int64_t Index) const;
-    // Calls Visit(Index, Attempt) for every attempt, in order.
+    // Calls Visit(Index, Attempt) for every attempt, in order, while it returns true.
     template <class Visitor> void ForEach(Visitor&& Visit) const;
 
     // The total weight of the copies of attempts [0, Count), for each Count at once: a log
@@ -48,6 +48,7 @@ template <class Visitor> void RemovalOrder::ForEach(Visitor&& Visit) const {
     for (int entry = 0; entry < m_groups.EntryCount(); ++entry) {
         const GroupMembers group = m_groups.GroupOf(entry);
         for (size_t member = 1; member < group.size(); ++member)
-            Visit(index++, Attempt{group[member], group.front()});
+            if (!Visit(index++, Attempt{group[member], group.front()}))
+                return;
     }
 }

@@ -11,11 +11,6 @@
 #include <stdexcept>
 #include <vector>
 
-namespace {
-// Leaves the walk through the order once a stop is asked for.
-struct StopRequested {};
-} // namespace
-
 RemovalPass::RemovalPass(const ScanResult& Scan, RemovalFolder& Folder)
     : m_scan(Scan), m_folder(Folder), m_order(Scan.Groups) {
     if (!Scan.Complete())
@@ -34,12 +29,13 @@ void RemovalPass::Run(RemovalObserver& Observer) {
     // new attempt could only find the name gone, or find a file that appeared since, which no
     // scan saw and which this pass must not remove. Skipping never removes more.
     std::vector<bool> gone(m_scan.Names.size());
-    const auto attempt = [&](int64_t Index, const RemovalOrder::Attempt& Attempt) {
+    // Between two attempts a stop asked for ends the walk: the attempt before ended whole.
+    m_order.ForEach([&](int64_t Index, const RemovalOrder::Attempt& Attempt) {
         if (m_stopRequested.load(std::memory_order_relaxed))
-            throw StopRequested();
+            return false;
         if (gone[Attempt.Copy]) {
             Observer.Skipped(Index);
-            return;
+            return true;
         }
         const RemovalOutcome outcome =
             remover.Attempt(m_scan.Names[Attempt.Copy], m_scan.Names[Attempt.Kept]);
@@ -50,10 +46,6 @@ void RemovalPass::Run(RemovalObserver& Observer) {
             throw AsideFolderTakenError(m_folder.Path(), m_folder.AsideFolderName());
         if (outcome.Result == RemovalResult::StorageGone)
             throw StorageGoneError(m_folder.Path(), outcome.Problem.System);
-    };
-    try {
-        m_order.ForEach(attempt);
-    } catch (const StopRequested&) {
-        // Between two attempts: the one before ended whole.
-    }
+        return true;
+    });
 }
