@@ -19,7 +19,9 @@ if [[ ${2-} != --on-display ]]; then
     export HOME=$home/home XDG_CONFIG_HOME=$home/home/.config XDG_RUNTIME_DIR=$home/runtime
     mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
     unset QT_QPA_PLATFORM
-    xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$executable" --on-display
+    # -noreset: a server that resets when its last client goes drops one connecting meanwhile,
+    # and between the steps here every client (the program, each xdotool) may be gone at once.
+    xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$0" "$executable" --on-display
     exit
 fi
 
