@@ -19,7 +19,9 @@ if [[ ${2-} != --on-display ]]; then
     export HOME=$home/home XDG_CONFIG_HOME=$home/home/.config XDG_RUNTIME_DIR=$home/runtime
     mkdir -p "$HOME" && mkdir -m 700 "$XDG_RUNTIME_DIR"
     unset QT_QPA_PLATFORM
-    xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$executable" --on-display
+    # -noreset: a server that resets when its last client goes drops one connecting meanwhile,
+    # and between the steps here every client (the program, each xdotool) may be gone at once.
+    xvfb-run -a -s "-screen 0 1280x800x24 -noreset" "$0" "$executable" --on-display
     exit
 fi
 
@@ -50,6 +52,14 @@ OtherWindow() {
 }
 OtherShown() { [[ -n $(OtherWindow) ]]; }
 OtherGone() { [[ -z $(OtherWindow) ]]; }
+# The program gives a new window the keyboard only once the server has told it the window is
+# mapped: keys sent before go to the main window, which the modal picker or box blocks, and are
+# lost. A person waits for the caret; so do the keys here.
+OtherHoldsKeyboard() {
+    local other
+    other=$(OtherWindow)
+    [[ -n $other && $(xdotool getwindowfocus 2>/dev/null) == "$other" ]]
+}
 # The pair and a file of its own: exactly one of the pair must be left by a removal.
 FillFolder() {
     printf 'même contenu' >"$folder/a.txt"
@@ -72,6 +82,7 @@ Run() {
     xdotool windowfocus --sync "$main"
     xdotool key "$key"
     WaitFor 150 OtherShown || Fail "$key on the focused scan button opened no picker"
+    WaitFor 150 OtherHoldsKeyboard || Fail "the picker never took the keyboard"
     [[ -z $typed ]] || xdotool type --delay 20 "$typed"
     # A list of names completing the typed one may take the first Enter.
     for attempt in 1 2 3; do
@@ -85,6 +96,7 @@ Run() {
         WaitFor 5 OtherShown && break
     done
     OtherShown || Fail "the remove button never opened the box that ends a removal"
+    WaitFor 150 OtherHoldsKeyboard || Fail "the box that ends a removal never took the keyboard"
     xdotool key "$key"
     WaitFor 150 OtherGone || Fail "$key did not close the box"
     kill "$pid"
