@@ -26,5 +26,5 @@ unset QT_QPA_PLATFORM AT_SPI_BUS_ADDRESS
 # Qt joins the at-spi bus once a screen reader runs; here it joins from the start.
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24" \
+dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24 -noreset" \
     /usr/bin/python3 "$here/accessibility_tree.py" "$executable"

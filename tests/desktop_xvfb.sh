@@ -37,7 +37,7 @@ printf '[FileDialog]\nlastVisited=file://%s\n' "${HOME// /%20}/Photos%202024" \
 unset QT_QPA_PLATFORM AT_SPI_BUS_ADDRESS
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 
-dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24 -fbdir $root" bash -c '
+dbus-run-session -- xvfb-run -a -s "-screen 0 1280x800x24 -noreset -fbdir $root" bash -c '
     openbox &
     sleep 1
     /usr/bin/python3 "$0" "$1"' "$here/desktop_window.py" "$executable"
