@@ -9,8 +9,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QSettings>
+#include <QSpacerItem>
 #include <QUrl>
 
 namespace {
@@ -26,6 +29,19 @@ QString PickerStartFolder() {
     const QUrl lastVisited(qtDialogs.value(kLastVisitedKey).toString());
     const QString folder = lastVisited.isLocalFile() ? lastVisited.toLocalFile() : QString();
     return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath();
+}
+
+// A box as narrow as « Terminé ! » leaves its title bar no room for « Vostrane » beside the
+// window manager's buttons, which then shows « … »: the box is made wide enough for its title.
+void WideEnoughForItsTitle(QMessageBox& Box) {
+    auto* grid = qobject_cast<QGridLayout*>(Box.layout());
+    if (grid == nullptr)
+        return;
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    // The title, and room for an icon and three buttons on either side of it.
+    const int width = metrics.horizontalAdvance(Box.windowTitle()) + 10 * metrics.height();
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                  grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 } // namespace
@@ -61,6 +77,7 @@ std::optional<std::string> QtDialogs::PickFolder(QWidget* Owner) {
 void QtDialogs::ShowInformation(QWidget* Owner, const QString& Text) {
     QMessageBox box(QMessageBox::NoIcon, ApplicationNameText(), Text, QMessageBox::Ok, Owner);
     box.setTextFormat(Qt::PlainText); // a file name is never read as markup
+    WideEnoughForItsTitle(box);
     box.adjustSize();
     CentreOnWorkArea(box, Owner);
     box.exec();
@@ -69,5 +86,6 @@ void QtDialogs::ShowInformation(QWidget* Owner, const QString& Text) {
 void QtDialogs::ShowError(QWidget* Owner, const QString& Text) {
     QMessageBox box(QMessageBox::Critical, ApplicationNameText(), Text, QMessageBox::Ok, Owner);
     box.setTextFormat(Qt::PlainText);
+    WideEnoughForItsTitle(box);
     box.exec();
 }
