@@ -84,7 +84,11 @@ SystemError MarkAsOwn(int Fd) {
 }
 
 bool IsMarkedAsOwn(const struct stat& Status) {
-    return S_ISREG(Status.st_mode) && Status.st_mtim.tv_sec == kOwnEmptyFileTime;
+    // FAT keeps local times: a FUSE server that converts them (fusefat) gives the mark back off
+    // by the zone's offset, a whole number of quarter hours within fourteen hours.
+    const time_t off = Status.st_mtim.tv_sec - kOwnEmptyFileTime;
+    return S_ISREG(Status.st_mode) && off % (15 * 60) == 0 && off >= -14 * 3600 &&
+           off <= 14 * 3600;
 }
 
 bool IsOwnEmptyFile(const struct stat& Status) {
