@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -94,9 +95,11 @@ TEST(FullCardAsThroughFusefat, ACopyThatMustGoBackComesBackAtTheNextScan) {
 }
 
 // The pass is killed as it writes the copy's bytes back under its own name (the way back where a
-// rename may drop its source and links are refused). The next scan must not leave the empty file
-// the pass made under the copy's name, with the copy itself under "B (conserve 1)".
-TEST(KilledCopyBack, LeavesNoFileOfTheProgramsOwnUnderTheCopysName) {
+// rename may drop its source and links are refused). The next scan puts the copy back; the name
+// holder the pass made under the copy's name holds nothing and is taken over only once it has
+// been quiet for minutes by the storage's clock, since until then it may be another process's at
+// work: the copy may come back beside it, numbered.
+TEST(KilledCopyBack, PutsTheCopyBackBesideAtMostAnEmptyNameHolder) {
     if (RunCommand({"strace", "-V"}).ExitCode != 0)
         GTEST_SKIP() << "kill test skipped: strace is not installed";
     TestStorage storage(TestStorage::Kind::ServerLikeFusefat);
@@ -115,8 +118,14 @@ TEST(KilledCopyBack, LeavesNoFileOfTheProgramsOwnUnderTheCopysName) {
             storage.Age(hidden, 600);
         ScanInNameOrder(storage.Path());
     }
-    EXPECT_EQ(VisibleFilesIn(storage.Path()),
-              (Files{{"A", "changed"}, {"B", "same"}, {"C", "unique"}}));
+    Files visible = VisibleFilesIn(storage.Path());
+    for (auto file = visible.begin(); file != visible.end();)
+        file = file->second.empty() ? visible.erase(file) : std::next(file);
+    ASSERT_EQ(visible.size(), 3u) << ::testing::PrintToString(VisibleFilesIn(storage.Path()));
+    EXPECT_EQ(visible["A"], "changed");
+    EXPECT_EQ(visible["C"], "unique");
+    EXPECT_EQ(VisibleContentsIn(storage.Path()),
+              (std::set<std::string>{"", "changed", "same", "unique"}));
     EXPECT_TRUE(NothingStaysHiddenIn(storage.Path())) << HiddenListing(storage.Path());
 }
 

@@ -404,13 +404,7 @@ std::string FreshFolder(const TestStorage& Storage, int Run) {
 // After a pass killed in Relative: the next passes put back what it left and tell it, and then
 // no content is lost and nothing stays hidden. What went wrong, empty when nothing did; Aside
 // counts the files the killed pass had left aside.
-// Killed on the call that marks a name holder as the program's own, right after making it.
-bool UnmarkedNameHolder(const std::string& KilledOn) {
-    return KilledOn == "utimensat";
-}
-
-std::string Recovered(const TestStorage& Storage, const std::string& Relative,
-                      const std::string& KilledOn, int& Aside) {
+std::string Recovered(const TestStorage& Storage, const std::string& Relative, int& Aside) {
     const std::string folder = Storage / Relative;
     const std::set<std::string> setAside = FilesSetAside(folder);
     Aside += static_cast<int>(setAside.size());
@@ -439,11 +433,11 @@ std::string Recovered(const TestStorage& Storage, const std::string& Relative,
     for (const std::string& content : held)
         if (visible.count(content) == 0)
             faults << " \"" << content << "\" lost;";
-    // A file of the pass's own under a user's name: a copy cut short, or a name holder. A pass
-    // killed in the one call between making a name holder and marking it as its own leaves it
-    // empty under that name, holding nothing (docs/removal.md); any other stays a fault.
+    // A file of the pass's own under a user's name: a copy cut short. A name holder a pass killed
+    // before its rename left is empty, holds nothing, and is taken over only once it has been
+    // quiet for minutes by the storage's clock (docs/removal.md), which no test waits for.
     for (const auto& [name, content] : VisibleFilesIn(folder))
-        if (held.count(content) == 0 && !(content.empty() && UnmarkedNameHolder(KilledOn)))
+        if (held.count(content) == 0 && !content.empty())
             faults << " " << name << " holds \"" << content << "\", which no file held;";
     return faults.str();
 }
@@ -486,7 +480,7 @@ TEST_P(KilledPass, AtAnyFileCallLosesNothingAndTheNextPassPutsBackAndTellsEveryL
                 ASSERT_EQ(pass.ExitCode, 128 + SIGKILL) << where << ": " << pass.Error;
                 ASSERT_EQ(KilledOn(ReadWholeFile(logs / "killed")), calls[call].name) << where;
             }
-            EXPECT_EQ(Recovered(storage, killed, calls[call].name, aside), "") << where;
+            EXPECT_EQ(Recovered(storage, killed, aside), "") << where;
             Dropped(storage, killed);
         }
         RecordProperty(keptChanges ? "kept_changing" : "plain",

@@ -82,10 +82,15 @@ void DropTrial(int Fd, const std::string& Name) {
         UnlinkEntry(Fd, Name);
 }
 
-// Another recovery took the source first: it tells of it.
-void PutBack(StorageRules& Rules, int FromFd, const std::string& From, int FolderFd,
-             const std::string& Name, const std::string& Was, std::vector<RecoveredFile>& Told) {
-    const PutBackResult back = PutBackVisible(Rules, FromFd, From, FolderFd, Name);
+// Another recovery took the source first: it tells of it. A name holder quiet for minutes, by
+// the storage's clock, is a stopped pass's, and taken over.
+void PutBack(StorageRules& Rules, StorageClock& Clock, int FromFd, const std::string& From,
+             int FolderFd, const std::string& Name, const std::string& Was,
+             std::vector<RecoveredFile>& Told) {
+    const auto left = [&](const struct stat& Holder) {
+        return Clock.Changed(Holder.st_ctim.tv_sec, -1) == StorageClock::Since::Long;
+    };
+    const PutBackResult back = PutBackVisible(Rules, FromFd, From, FolderFd, Name, left);
     if (back.Error.Errno != ENOENT)
         Told.push_back({Was, back.Name, back.Error});
 }
@@ -158,8 +163,8 @@ private:
                 return;
             if (DroppedAsPlaceholder(Fd, name))
                 continue;
-            PutBack(m_rules, Fd, name, m_folderFd, OwnNameOf(name), InsideName(Folder, name),
-                    m_told);
+            PutBack(m_rules, m_clock, Fd, name, m_folderFd, OwnNameOf(name),
+                    InsideName(Folder, name), m_told);
         }
         bool whole = false;
         if (!FilesIn(Fd, &whole).empty() || !whole)
@@ -224,8 +229,8 @@ void RecoverHiddenFile(int FolderFd, const std::string& Name, StorageRules& Rule
             RecoveredFile::HiddenFileLeftAlone(Name, since == StorageClock::Since::Unknown));
         return;
     }
-    PutBack(Rules, FolderFd, Name, FolderFd, earlier ? RecoveredName(Name) : OwnNameOf(Name), Name,
-            Told);
+    PutBack(Rules, Clock, FolderFd, Name, FolderFd, earlier ? RecoveredName(Name) : OwnNameOf(Name),
+            Name, Told);
 }
 
 } // namespace

@@ -96,10 +96,14 @@ std::string PlainName(const std::string& Name) {
 // Base, then "Base (conservé N)" for N = 1, 2, ... while the names are taken; in ASCII letters
 // alone where AsciiOnly.
 PutBackResult PutBackUnder(StorageRules& Rules, int FromFd, const std::string& From, int FolderFd,
-                           const std::string& Base, bool AsciiOnly) {
+                           const std::string& Base, bool AsciiOnly, const LeftNameHolder& IsLeft) {
     auto moved = [&](const std::string& To) {
-        // An empty file of the program's own under the name: one a stopped pass made to hold it.
-        RemoveOwnEmptyFile(FolderFd, To);
+        // Never another process's name holder at work: a rename onto it would replace the file
+        // that process puts there next.
+        struct stat holder {};
+        if (IsLeft && !StatEntry(FolderFd, To, holder).Failed() && IsOwnEmptyFile(holder) &&
+            IsLeft(holder))
+            UnlinkEntry(FolderFd, To);
         return MoveWithoutReplacing(Rules, FromFd, From, FolderFd, To);
     };
     SystemError error{EEXIST};
@@ -157,17 +161,17 @@ SystemError MoveWithoutReplacing(StorageRules& Rules, int FromFd, const std::str
 }
 
 PutBackResult PutBackVisible(StorageRules& Rules, int FromFd, const std::string& From, int FolderFd,
-                             const std::string& Name) {
+                             const std::string& Name, const LeftNameHolder& IsLeft) {
     Rules.TryNames(FolderFd);
     const std::string base = Rules.Takes(Name) ? Name : AsciiName(Name);
     PutBackResult back =
-        PutBackUnder(Rules, FromFd, From, FolderFd, base, !Rules.TakesNonAsciiNames);
+        PutBackUnder(Rules, FromFd, From, FolderFd, base, !Rules.TakesNonAsciiNames, IsLeft);
     // A name the storage refuses for reasons of its own (a character a share forbids): names any
     // storage takes.
     const bool ownRefused = !Rules.Takes(Name) || RefusesTheName(back.Error);
     Rules.Learn(StorageRules::Call::MakeName, back.Error, base);
     if (RefusesTheName(back.Error))
-        back = PutBackUnder(Rules, FromFd, From, FolderFd, PlainName(base), true);
+        back = PutBackUnder(Rules, FromFd, From, FolderFd, PlainName(base), true, IsLeft);
     back.OwnNameRefused = ownRefused;
     return back;
 }

@@ -3,6 +3,8 @@
 #include "platform/StorageRules.h"
 #include "platform/SystemError.h"
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 
@@ -32,8 +34,13 @@ struct PutBackResult {
     bool OwnNameRefused = false;
 };
 
+// An empty file of the program's own that a stopped pass left under a name, and that has been
+// quiet long enough to be no other process's name holder at work: a recovery takes it over.
+using LeftNameHolder = std::function<bool(const struct stat& Status)>;
+
 // Gives the entry From a visible name in the folder open as FolderFd: Name where the storage
 // takes it, else its ASCII spelling; while that is taken, "Name (conservé N)" with the first N
-// whose name is free, within the longest name the folder takes.
+// whose name is free, within the longest name the folder takes. A name held by what IsLeft
+// tells is left by a stopped pass is taken over.
 PutBackResult PutBackVisible(StorageRules& Rules, int FromFd, const std::string& From, int FolderFd,
-                             const std::string& Name);
+                             const std::string& Name, const LeftNameHolder& IsLeft = {});
