@@ -153,6 +153,42 @@ TEST(ReservedNames, AHiddenFolderNamedLikeAPasssSubfolderKeepsWhatItHolds) {
     EXPECT_EQ(contents, (std::set<std::string>{"mine", "mine too"}));
 }
 
+// A copy of the user's whose name is one the program gives its own marks inside a pass's
+// subfolder (a taken token, the at-work mark, a trial) goes aside under that name. The pass is
+// killed once the kept file has changed, so the copy holds the last of its content: the next scans
+// must put it back, not take it for a mark (a taken token is unlinked, the others stay hidden).
+class CopyNamedLikeAMark : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CopyNamedLikeAMark, ComesBackAfterAKill) {
+    if (RunCommand({"strace", "-V"}).ExitCode != 0)
+        GTEST_SKIP() << "kill test skipped: strace is not installed";
+    const TempFolder folder;
+    const std::string copy = GetParam();
+    WriteFile(folder / "A", "same");
+    WriteFile(folder / copy, "same");
+    WriteFile(folder / "C", "unique");
+    // The first write-back of the files once the copy is aside, the kept file rewritten by then.
+    const CommandResult pass =
+        RunCommand({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fdatasync", "-e",
+                    "inject=fdatasync:signal=SIGKILL:when=1", VOSTRANE_REMOVAL_PROGRAM, "remove",
+                    folder.Path(), "--kept-changes-after-move", "A:1", copy + ":1", "C:2"},
+                   {"ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_EQ(pass.ExitCode, 128 + SIGKILL) << pass.Error;
+    RecoverTwice(folder.Path());
+    EXPECT_EQ(ContentsIn(folder.Path()), (std::set<std::string>{"changed", "same", "unique"}))
+        << HiddenListing(folder.Path());
+    EXPECT_TRUE(HiddenNamesIn(folder.Path()) == std::vector<std::string>{copy})
+        << HiddenListing(folder.Path());
+}
+
+INSTANTIATE_TEST_SUITE_P(ReservedNames, CopyNamedLikeAMark,
+                         ::testing::Values(TakenTokenName(), AtWorkMarkName(), TrialName("notes")),
+                         [](const ::testing::TestParamInfo<std::string>& Info) {
+                             return std::string(Info.index == 0   ? "TakenToken"
+                                                : Info.index == 1 ? "AtWorkMark"
+                                                                  : "Trial");
+                         });
+
 // smbnetfs answers every call by name with EIO for three seconds after another process asked it
 // for a name longer than the server's folder takes, while calls on open files go on. The folder
 // still answers: the pass must not stop saying that its storage no longer does.
