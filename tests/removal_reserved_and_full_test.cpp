@@ -120,6 +120,40 @@ TEST(KilledCopyBack, LeavesNoFileOfTheProgramsOwnUnderTheCopysName) {
     EXPECT_TRUE(NothingStaysHiddenIn(storage.Path())) << HiddenListing(storage.Path());
 }
 
+// The same kill once the first mebibyte of a longer copy is written back: the file under the copy's
+// name holds a part of it and no longer carries the program's mark. The next scans must not leave
+// that part under the user's name beside the whole copy under another.
+TEST(KilledCopyBack, LeavesNoPartOfTheCopyUnderItsName) {
+    if (RunCommand({"strace", "-V"}).ExitCode != 0)
+        GTEST_SKIP() << "kill test skipped: strace is not installed";
+    TestStorage storage(TestStorage::Kind::ServerLikeFusefat);
+    SKIP_UNLESS_READY(storage);
+    std::string photo(3 << 20, '\0');
+    for (size_t at = 0; at < photo.size(); ++at)
+        photo[at] = static_cast<char>(at * 7919 % 251);
+    storage.Write("A", photo);
+    storage.Write("B", photo);
+    storage.Write("C", "unique");
+    const CommandResult pass =
+        RunCommand({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                    "inject=pwrite64:signal=SIGKILL:when=2", VOSTRANE_REMOVAL_PROGRAM, "remove",
+                    storage.Path(), "--kept-changes-after-move", "A:1", "B:1", "C:2"},
+                   {"ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_EQ(pass.ExitCode, 128 + SIGKILL) << pass.Error;
+    for (int scans = 0; scans < 2; ++scans) {
+        for (const std::string& hidden : HiddenNamesIn(storage.Path()))
+            storage.Age(hidden, 600);
+        ScanInNameOrder(storage.Path());
+    }
+    const Files visible = VisibleFilesIn(storage.Path());
+    EXPECT_EQ(visible.size(), 3u);
+    for (const auto& [name, content] : visible)
+        EXPECT_TRUE(content == photo || content == "changed" || content == "unique")
+            << name << " holds " << content.size() << " bytes that no file held";
+    EXPECT_TRUE(ContentsIn(storage.Path()) == (std::set<std::string>{photo, "changed", "unique"}))
+        << HiddenListing(storage.Path());
+}
+
 // A hidden file of the user's that bears the name of one of the program's trials. A scan that
 // puts back a file hidden in the folder itself (an earlier version's) tries names there first,
 // and a trial whose name is taken is removed, whatever it holds.
