@@ -223,6 +223,22 @@ INSTANTIATE_TEST_SUITE_P(ReservedNames, CopyNamedLikeAMark,
                                                                   : "Trial");
                          });
 
+// An empty file of the user's that bears the program's mark by chance (a device without a clock
+// stamps its files from 1980-01-01), under the name a copy left aside goes back to: it is the
+// user's, not a name holder a stopped pass made, and must stay.
+TEST(ReservedNames, AnEmptyFileOfTheUsersWithTheProgramsTimeStays) {
+    const TempFolder folder;
+    const std::string leftover = folder / PassFolderName();
+    ASSERT_EQ(mkdir(leftover.c_str(), 0700), 0);
+    WriteFile(leftover + "/" + TokenName(), "");
+    WriteFile(leftover + "/B", "old copy");
+    WriteFile(folder / "B", "");
+    const timespec mark[2] = {{315532802, 0}, {315532802, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (folder / "B").c_str(), mark, 0), 0);
+    RecoverTwice(folder.Path());
+    EXPECT_EQ(FilesIn(folder.Path()), (Files{{"B", ""}, {"B (conservé 1)", "old copy"}}));
+}
+
 // smbnetfs answers every call by name with EIO for three seconds after another process asked it
 // for a name longer than the server's folder takes, while calls on open files go on. The folder
 // still answers: the pass must not stop saying that its storage no longer does.
