@@ -129,6 +129,40 @@ TEST(KilledCopyBack, PutsTheCopyBackBesideAtMostAnEmptyNameHolder) {
     EXPECT_TRUE(NothingStaysHiddenIn(storage.Path())) << HiddenListing(storage.Path());
 }
 
+// The same kill once the first mebibyte of a longer copy is written back: the file under the copy's
+// name holds a part of it and no longer carries the program's mark. The next scans must not leave
+// that part under the user's name beside the whole copy under another.
+TEST(KilledCopyBack, LeavesNoPartOfTheCopyUnderItsName) {
+    if (RunCommand({"strace", "-V"}).ExitCode != 0)
+        GTEST_SKIP() << "kill test skipped: strace is not installed";
+    TestStorage storage(TestStorage::Kind::ServerLikeFusefat);
+    SKIP_UNLESS_READY(storage);
+    std::string photo(3 << 20, '\0');
+    for (size_t at = 0; at < photo.size(); ++at)
+        photo[at] = static_cast<char>(at * 7919 % 251);
+    storage.Write("A", photo);
+    storage.Write("B", photo);
+    storage.Write("C", "unique");
+    const CommandResult pass =
+        RunCommand({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                    "inject=pwrite64:signal=SIGKILL:when=2", VOSTRANE_REMOVAL_PROGRAM, "remove",
+                    storage.Path(), "--kept-changes-after-move", "A:1", "B:1", "C:2"},
+                   {"ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_EQ(pass.ExitCode, 128 + SIGKILL) << pass.Error;
+    for (int scans = 0; scans < 2; ++scans) {
+        for (const std::string& hidden : HiddenNamesIn(storage.Path()))
+            storage.Age(hidden, 600);
+        ScanInNameOrder(storage.Path());
+    }
+    const Files visible = VisibleFilesIn(storage.Path());
+    EXPECT_EQ(visible.size(), 3u);
+    for (const auto& [name, content] : visible)
+        EXPECT_TRUE(content == photo || content == "changed" || content == "unique")
+            << name << " holds " << content.size() << " bytes that no file held";
+    EXPECT_TRUE(ContentsIn(storage.Path()) == (std::set<std::string>{photo, "changed", "unique"}))
+        << HiddenListing(storage.Path());
+}
+
 // A hidden file of the user's that bears the name of one of the program's trials. A scan that
 // puts back a file hidden in the folder itself (an earlier version's) tries names there first,
 // and a trial whose name is taken is removed, whatever it holds.
@@ -160,6 +194,58 @@ TEST(ReservedNames, AHiddenFolderNamedLikeAPasssSubfolderKeepsWhatItHolds) {
     if (Exists(notes))
         contents.merge(ContentsIn(notes));
     EXPECT_EQ(contents, (std::set<std::string>{"mine", "mine too"}));
+}
+
+// A copy of the user's whose name is one the program gives its own marks inside a pass's
+// subfolder (a taken token, the at-work mark, a trial) goes aside under that name. The pass is
+// killed once the kept file has changed, so the copy holds the last of its content: the next scans
+// must put it back, not take it for a mark (a taken token is unlinked, the others stay hidden).
+class CopyNamedLikeAMark : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CopyNamedLikeAMark, ComesBackAfterAKill) {
+    if (RunCommand({"strace", "-V"}).ExitCode != 0)
+        GTEST_SKIP() << "kill test skipped: strace is not installed";
+    const TempFolder folder;
+    const std::string copy = GetParam();
+    WriteFile(folder / "A", "same");
+    WriteFile(folder / copy, "same");
+    WriteFile(folder / "C", "unique");
+    // The first write-back of the files once the copy is aside, the kept file rewritten by then.
+    const CommandResult pass =
+        RunCommand({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=fdatasync", "-e",
+                    "inject=fdatasync:signal=SIGKILL:when=1", VOSTRANE_REMOVAL_PROGRAM, "remove",
+                    folder.Path(), "--kept-changes-after-move", "A:1", copy + ":1", "C:2"},
+                   {"ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_EQ(pass.ExitCode, 128 + SIGKILL) << pass.Error;
+    RecoverTwice(folder.Path());
+    EXPECT_EQ(ContentsIn(folder.Path()), (std::set<std::string>{"changed", "same", "unique"}))
+        << HiddenListing(folder.Path());
+    EXPECT_TRUE(HiddenNamesIn(folder.Path()) == std::vector<std::string>{copy})
+        << HiddenListing(folder.Path());
+}
+
+INSTANTIATE_TEST_SUITE_P(ReservedNames, CopyNamedLikeAMark,
+                         ::testing::Values(TakenTokenName(), AtWorkMarkName(), TrialName("notes")),
+                         [](const ::testing::TestParamInfo<std::string>& Info) {
+                             return std::string(Info.index == 0   ? "TakenToken"
+                                                : Info.index == 1 ? "AtWorkMark"
+                                                                  : "Trial");
+                         });
+
+// An empty file of the user's that bears the program's mark by chance (a device without a clock
+// stamps its files from 1980-01-01), under the name a copy left aside goes back to: it is the
+// user's, not a name holder a stopped pass made, and must stay.
+TEST(ReservedNames, AnEmptyFileOfTheUsersWithTheProgramsTimeStays) {
+    const TempFolder folder;
+    const std::string leftover = folder / PassFolderName();
+    ASSERT_EQ(mkdir(leftover.c_str(), 0700), 0);
+    WriteFile(leftover + "/" + TokenName(), "");
+    WriteFile(leftover + "/B", "old copy");
+    WriteFile(folder / "B", "");
+    const timespec mark[2] = {{315532802, 0}, {315532802, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (folder / "B").c_str(), mark, 0), 0);
+    RecoverTwice(folder.Path());
+    EXPECT_EQ(FilesIn(folder.Path()), (Files{{"B", ""}, {"B (conservé 1)", "old copy"}}));
 }
 
 // smbnetfs answers every call by name with EIO for three seconds after another process asked it
