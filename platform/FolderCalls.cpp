@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr time_t kOwnEmptyFileTime = 315532802; // 1980-01-01 00:00:02 UTC
+// 1980-01-02 00:00:02 UTC: a local time FAT can hold in every zone, and a day after the
+// 1980-01-01 that devices without a clock give their files.
+constexpr time_t kOwnEmptyFileTime = 315619202;
 
 SystemError Checked(int Result) {
     return Result == 0 ? SystemError{} : SystemError::Last();
@@ -87,8 +89,7 @@ bool IsMarkedAsOwn(const struct stat& Status) {
     // FAT keeps local times: a FUSE server that converts them (fusefat) gives the mark back off
     // by the zone's offset, a whole number of quarter hours within fourteen hours.
     const time_t off = Status.st_mtim.tv_sec - kOwnEmptyFileTime;
-    return S_ISREG(Status.st_mode) && off % (15 * 60) == 0 && off >= -14 * 3600 &&
-           off <= 14 * 3600;
+    return S_ISREG(Status.st_mode) && off % (15 * 60) == 0 && off >= -14 * 3600 && off <= 14 * 3600;
 }
 
 bool IsOwnEmptyFile(const struct stat& Status) {

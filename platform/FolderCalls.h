@@ -28,7 +28,7 @@ SystemError RenameWithoutReplacing(int FromFd, const std::string& From, int ToFd
 SystemError RenameEntry(int FromFd, const std::string& From, int ToFd, const std::string& To);
 SystemError LinkEntry(int FromFd, const std::string& From, int ToFd, const std::string& To);
 // An empty file of the program's own made under Name, never replacing one (EEXIST), and its
-// identity. Its times are set to a moment no camera or program gives a file (1980-01-01
+// identity. Its times are set to a moment no camera or program gives a file (1980-01-02
 // 00:00:02, which FAT, exFAT and SFTP all keep), so that one a crash left behind is known again
 // (where the storage lets times be set).
 SystemError MakeEmptyFile(int FolderFd, const std::string& Name, FileIdentity& Made);

@@ -17,6 +17,8 @@ namespace {
 const std::string kTrialPrefix = ".vostrane-essai-";
 // The pass's subfolder's own name is this long, so no storage that holds one takes less.
 constexpr size_t kShortestLongestName = 51;
+// Two clusters of the largest size FAT and exFAT cards are given.
+constexpr off_t kRoomAsked = 256 * 1024;
 
 // Eight hexadecimal digits of the kernel's randomness: trials of two machines at once, or a
 // user's file that only looks like one, never share a name.
@@ -176,7 +178,7 @@ bool IsLeftTrial(const std::string& Name, const struct stat& Status) {
     const bool roomTrial = Name.size() > room.size() &&
                            Name.compare(Name.size() - room.size(), room.size(), room) == 0;
     return IsNameTrial(Name) && S_ISREG(Status.st_mode) &&
-           (Status.st_size == 0 || (roomTrial && Status.st_size <= 1));
+           (Status.st_size == 0 || (roomTrial && Status.st_size <= kRoomAsked));
 }
 
 bool HasRoomForData(int FolderFd) {
@@ -185,9 +187,13 @@ bool HasRoomForData(int FolderFd) {
     if (MakeEmptyFile(FolderFd, trial, made).Failed())
         return false;
     UniqueFd file(openat(FolderFd, trial.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    // As much as a folder, and the cluster its parent may need to grow by, take on any card.
     // Some FUSE servers (fusefat) take what is written only when the file is closed.
-    const bool room = file.IsOpen() && write(file.Get(), "x", 1) == 1 && fsync(file.Get()) == 0 &&
-                      close(file.Release()) == 0;
+    const std::string bytes(kRoomAsked, 'x');
+    const bool room =
+        file.IsOpen() &&
+        write(file.Get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size()) &&
+        fsync(file.Get()) == 0 && close(file.Release()) == 0;
     UnlinkEntry(FolderFd, trial);
     return room;
 }

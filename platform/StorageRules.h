@@ -70,15 +70,16 @@ bool operator==(const StorageRules& Left, const StorageRules& Right);
 // such a file holds nothing.
 bool IsNameTrial(const std::string& Name);
 std::string TrialName(const std::string& Suffix);
-// A trial a crash left behind, as Status shows it: empty, or the one byte of HasRoomForData's
-// (a hidden name of the program's own that holds nothing).
+// A trial a crash left behind, as Status shows it: empty, or the bytes of HasRoomForData's (a
+// hidden name of the program's own that holds nothing of a user's).
 bool IsLeftTrial(const std::string& Name, const struct stat& Status);
 bool IsAscii(const std::string& Name);
 // A failure that says the storage refused a name itself, not that it is taken.
 bool RefusesTheName(SystemError Error);
-// Whether the folder open as FolderFd takes data now: a byte written to an empty file of the
-// program's own, made and removed for the purpose. A full card refuses it; fusefat, asked to make
-// a folder it has no room for, leaves a broken entry behind, so it is asked this first.
+// Whether the folder open as FolderFd takes data now: room for a folder and its parent's growth
+// written to an empty file of the program's own, made and removed for the purpose. A full card
+// refuses it; fusefat, asked to make a folder it has no room for, leaves a broken entry behind, so
+// it is asked this first.
 bool HasRoomForData(int FolderFd);
 // A failure that says the storage is no longer there (a card pulled out, a server gone): not
 // something another process did to a file.

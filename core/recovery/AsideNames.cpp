@@ -194,8 +194,9 @@ std::string OwnNameOf(const std::string& AsideName) {
         own = Unspelled(AsideName.substr(
             std::min(AsideName.size(), kLoneAsidePrefix.size() + kLoneRandomDigits + 1)));
     // A spelling no pass wrote: the file keeps a visible name all the same.
-    const bool visible = !own.empty() && own[0] != '.' && own.find('/') == std::string::npos;
-    return visible ? own : "vostrane-recupere-" + Spelled(AsideName.substr(1));
+    const bool aName = !own.empty() && own != "." && own != ".." &&
+                       own.find('/') == std::string::npos && (own[0] != '.' || own != AsideName);
+    return aName ? own : "vostrane-recupere-" + Spelled(AsideName.substr(1));
 }
 
 std::string ClockTrialName() {

@@ -56,6 +56,8 @@ SystemError CopyBytes(int From, int To, char* Buffer) {
         const SystemError error = WriteAll(To, Buffer, static_cast<size_t>(got), offset);
         if (error.Failed())
             return error;
+        // Still the program's own, should a crash stop it here.
+        MarkAsOwn(To);
         offset += got;
     }
 }
@@ -120,6 +122,26 @@ void RemovedIfOwn(int ToFd, const std::string& To) {
 }
 
 } // namespace
+
+bool HoldsTheStartOf(int PartFd, const std::string& Part, int FromFd, const std::string& From) {
+    const UniqueFd part(openat(PartFd, Part.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd whole(openat(FromFd, From.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat partStatus {
+    }, wholeStatus{};
+    if (!part.IsOpen() || !whole.IsOpen() || fstat(part.Get(), &partStatus) != 0 ||
+        fstat(whole.Get(), &wholeStatus) != 0 || partStatus.st_size > wholeStatus.st_size)
+        return false;
+    const std::unique_ptr<char[]> buffers(new char[2 * kChunk]);
+    for (off_t offset = 0; offset < partStatus.st_size;) {
+        const ssize_t got = ReadAt(part.Get(), buffers.get(), kChunk, offset);
+        if (got <= 0 ||
+            ReadAt(whole.Get(), buffers.get() + kChunk, static_cast<size_t>(got), offset) != got ||
+            std::memcmp(buffers.get(), buffers.get() + kChunk, static_cast<size_t>(got)) != 0)
+            return false;
+        offset += got;
+    }
+    return true;
+}
 
 SystemError CopyOntoFreeName(int FromFd, const std::string& From, int ToFd, const std::string& To) {
     const UniqueFd source(openat(FromFd, From.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));

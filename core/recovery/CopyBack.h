@@ -11,3 +11,7 @@
 // go. Any failure (no room: ENOSPC, a read that fails, bytes that differ) leaves From where it
 // was and removes what was made under To.
 SystemError CopyOntoFreeName(int FromFd, const std::string& From, int ToFd, const std::string& To);
+
+// Part (in the folder open as PartFd) holds only the first bytes of From, or none: what a copy
+// stopped before its end left. Removing it loses nothing From does not hold.
+bool HoldsTheStartOf(int PartFd, const std::string& Part, int FromFd, const std::string& From);

@@ -98,11 +98,13 @@ std::string PlainName(const std::string& Name) {
 PutBackResult PutBackUnder(StorageRules& Rules, int FromFd, const std::string& From, int FolderFd,
                            const std::string& Base, bool AsciiOnly, const LeftNameHolder& IsLeft) {
     auto moved = [&](const std::string& To) {
-        // Never another process's name holder at work: a rename onto it would replace the file
-        // that process puts there next.
+        // A copy of From stopped before its end holds nothing From does not; an empty name
+        // holder is taken over only when it is no other process's at work, since a rename onto
+        // it would replace what that process puts there next.
         struct stat holder {};
-        if (IsLeft && !StatEntry(FolderFd, To, holder).Failed() && IsOwnEmptyFile(holder) &&
-            IsLeft(holder))
+        if (!StatEntry(FolderFd, To, holder).Failed() && IsMarkedAsOwn(holder) &&
+            (holder.st_size > 0 ? HoldsTheStartOf(FolderFd, To, FromFd, From)
+                                : IsLeft && IsLeft(holder)))
             UnlinkEntry(FolderFd, To);
         return MoveWithoutReplacing(Rules, FromFd, From, FolderFd, To);
     };

@@ -34,8 +34,9 @@ struct PutBackResult {
     bool OwnNameRefused = false;
 };
 
-// An empty file of the program's own that a stopped pass left under a name, and that has been
-// quiet long enough to be no other process's name holder at work: a recovery takes it over.
+// An empty file of the program's own that a stopped pass left under a name to hold it, quiet long
+// enough to be no other process's at work: a recovery takes it over. (A copy of the file going
+// back that a stop left short, marked as the program's, is taken over whenever it is found.)
 using LeftNameHolder = std::function<bool(const struct stat& Status)>;
 
 // Gives the entry From a visible name in the folder open as FolderFd: Name where the storage

@@ -258,7 +258,8 @@ RemovalFolder::SetAsideResult RemovalFolder::MoveIntoAsideFolder(const std::stri
     // rename.
     const auto rightBefore = [&] { return NameLeadsTo(m_fd.Get(), Name, Compared); };
     const std::string spelled = SpelledAsideName(Name);
-    std::string asideName = m_rules.Takes(Name) ? Name : spelled;
+    // A name beginning with "." could be one the program gives its own marks there.
+    std::string asideName = m_rules.Takes(Name) && Name[0] != '.' ? Name : spelled;
     // Never onto an entry: what stands under a copy's name there is a copy this pass could not
     // put back.
     SystemError error =
