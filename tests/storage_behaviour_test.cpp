@@ -298,7 +298,8 @@ TEST_P(ServerVanishing, EndsAtItsCountAndEveryLaterCallFailsAsACardPulledOut) {
     SKIP_UNLESS_MOUNTED(*server.fs);
     for (const Step& step : vanishing.steps)
         EXPECT_EQ(step.make(server.mount), step.error) << step.call;
-    EXPECT_TRUE(server.fs->ServerGone());
+    // The server ends on its own a moment after the call it does not answer.
+    EXPECT_TRUE(Eventually([&] { return server.fs->ServerGone(); }));
     EXPECT_TRUE(Exists(server.backing + "/d2")) << "the last call was not made";
 }
 
