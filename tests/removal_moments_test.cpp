@@ -457,13 +457,19 @@ TEST(AsideNames, WhereOnlyAsciiIsTakenNamesAreSpelledAndReadBack) {
         EXPECT_TRUE(IsAscii(aside)) << aside;
         EXPECT_EQ(OwnNameOf(aside), name);
     }
-    // Read back as it is: a name a pass set aside under its own; an unknown spelling gets a
-    // visible name, never a hidden one or a path.
+    // Read back as it is: a name a pass set aside under its own; a spelling no pass wrote gets a
+    // visible name, never a hidden one, a path or the folder itself.
     EXPECT_EQ(OwnNameOf("photo.jpg"), "photo.jpg");
-    for (const std::string bad : {".=%2E.jpg", ".=%2F", ".=%zz", ".=", ".=%00"}) {
-        EXPECT_NE(OwnNameOf(bad)[0], '.') << bad;
+    for (const std::string bad : {".=%2F", ".=%zz", ".=", ".=%00", ".=%2E", ".=%2E%2E"}) {
+        EXPECT_NE(OwnNameOf(bad), ".") << bad;
+        EXPECT_NE(OwnNameOf(bad), "..") << bad;
         EXPECT_EQ(OwnNameOf(bad).find('/'), std::string::npos) << bad;
+        EXPECT_EQ(OwnNameOf(bad).find('\0'), std::string::npos) << bad;
+        EXPECT_NE(OwnNameOf(bad)[0], '.') << bad;
     }
+    // A copy whose name began with "." was spelled to keep it apart from the marks: it comes
+    // back under that name.
+    EXPECT_EQ(OwnNameOf(".=%2E.jpg"), "..jpg");
     const std::pair<std::string, std::string> ascii[] = {
         {"Été.jpg", "Ete.jpg"}, {"cœur ça.png", "coeur ca.png"}, {"Straße", "Strasse"},
         {"日本.jpg", "__.jpg"}, {"plain.jpg", "plain.jpg"},
