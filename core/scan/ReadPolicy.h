@@ -28,12 +28,12 @@
 //    already, and a device reader would only wait for that same read. The worker asks again at
 //    each turn of its lanes, and waits for it once nothing else is to be done.
 // 5. The rest of what the page cache lacks (larger files, and every file where such reads are
-//    refused) goes to the device readers (or is read plainly where none can start), in chunks of
-//    kDeviceChunk (ReaderMayTake): each takes the first file in listing order that no other reader
-//    reads and that has few chunks waiting to be digested, so one reader moves forward through one
-//    file after the other, and several share the first files. A worker with a file from the device
-//    claims the next files as soon as a lane is free, so that the next file in listing order is
-//    queued before a reader needs it.
+//    refused) goes to the device readers (where none can start, the worker reads it plainly:
+//    NextSource after NoDeviceReader), in chunks of kDeviceChunk (ReaderMayTake): each takes the
+//    first file in listing order that no other reader reads and that has few chunks waiting to be
+//    digested, so one reader moves forward through one file after the other, and several share the
+//    first files. A worker with a file from the device claims the next files as soon as a lane is
+//    free, so that the next file in listing order is queued before a reader needs it.
 // 6. How many readers read at once: ReaderChoice. The first bytes are read with the most at
 //    once; once enough wait for the device to tell, one and several are tried and the faster
 //    kept.

@@ -11,10 +11,6 @@ bool WorkerDesk::Stopping() const {
     return m_work.Stopping();
 }
 
-void WorkerDesk::Broken(std::exception_ptr Error) {
-    m_work.Broken(std::move(Error));
-}
-
 int64_t WorkerDesk::MostLeftHandedOn() const {
     return m_work.m_claims.mostLeftHandedOn.load(std::memory_order_relaxed);
 }

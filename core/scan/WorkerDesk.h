@@ -55,8 +55,6 @@ public:
     // Files handed on and not claimed yet.
     size_t HandedOnCount() const;
     bool Stopping() const;
-    // An unexpected failure of the worker's thread.
-    void Broken(std::exception_ptr Error);
 
 private:
     // Under the lock.
