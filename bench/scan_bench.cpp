@@ -57,6 +57,8 @@ const char kUsage[] =
     "      videos   three videos of 1, 2 and 3 GiB: against the floor\n"
     "      phone    a phone's folder, 600 photos and four videos of 200 to 900 MB: against the\n"
     "               floor\n"
+    "      lead     a video of 2 GiB first in listing order, then 50,000 files of up to 16 KiB:\n"
+    "               against the floor\n"
     "--cold     the page cache dropped before each run, of the scan and of md5sum alike (root)\n"
     "--rescan   the second scan of one run, every scan after a first one that read the files\n"
     "--plans    also the scan with one device reader and with several, never changing\n"
@@ -64,7 +66,8 @@ const char kUsage[] =
     "The whole scan through the window is window_scan_bench's figure, run here on the small and\n"
     "the many files.\n";
 
-const char* const kKinds[] = {"empty", "small", "photos", "many", "licences", "videos", "phone"};
+const char* const kKinds[] = {"empty",    "small",  "photos", "many",
+                              "licences", "videos", "phone",  "lead"};
 
 void WriteFile(const std::string& Path, const std::string& Content) {
     const int fd = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -152,6 +155,25 @@ void MakePhoneFiles(const std::string& Folder) {
     }
 }
 
+// The name the folder's listing gives first.
+std::string FirstListed(const std::string& Folder) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(Folder))
+        return entry.path().filename().string();
+    return {};
+}
+
+// A video, then many small files: the report waits for the video while the workers run ahead.
+// The video takes the place of the file the listing gives first, whatever its order.
+void MakeLeadFiles(const std::string& Folder) {
+    std::mt19937_64 generator(50000);
+    for (int i = 0; i < 50000; ++i) {
+        char text[32];
+        std::snprintf(text, sizeof text, "/IMG_%06d.jpg", i);
+        WriteFile(Folder + text, RandomContent(generator, 1 + generator() % (16 * 1024)));
+    }
+    WriteRandomFile(Folder + "/" + FirstListed(Folder), int64_t{2} << 30, generator);
+}
+
 void MakePhotoFiles(const std::string& Folder) {
     std::mt19937_64 generator(7);
     for (int i = 0; i < 2000; ++i) {
@@ -206,6 +228,8 @@ void Make(const std::string& Kind, const std::string& Folder) {
         MakeVideoFiles(Folder);
     else if (Kind == "phone")
         MakePhoneFiles(Folder);
+    else if (Kind == "lead")
+        MakeLeadFiles(Folder);
     sync();
 }
 
@@ -634,7 +658,7 @@ int MeasureGenerated(const char* Program, const Command& Asked) {
     if (only == "empty") {
         MeasureIdenticalEmptyFiles(work);
     } else if (only.empty()) {
-        for (const char* kind : {"small", "photos", "licences", "many", "videos", "phone"})
+        for (const char* kind : {"small", "photos", "licences", "many", "videos", "phone", "lead"})
             RunProgram({Program, Asked.place, kind});
     } else {
         const std::string folder = work + "/" + only;
@@ -651,7 +675,7 @@ int MeasureGenerated(const char* Program, const Command& Asked) {
             options.runs = 3;
             MeasureFolder(options);
             CompareThroughTheWindow(Program, folder);
-        } else if (only == "videos" || only == "phone") {
+        } else if (only == "videos" || only == "phone" || only == "lead") {
             MeasureFloor(folder, 5);
         } else if (only == "licences") {
             FolderOptions options;

@@ -158,7 +158,7 @@ TEST(ScanReads, FilesOutOfThePageCacheComeFromTheDeviceReadersWithTheSameDigests
             ScanPipeline pipeline(listing, folderFd, folder.Path(), plan, memory);
             for (std::string name; pipeline.NextName(name);)
                 digests.push_back(DigestText(pipeline.DigestOfCurrent()));
-            reading = pipeline.Reading();
+            reading = pipeline.Finish();
         }
         close(folderFd);
         EXPECT_EQ(digests, expected) << what;

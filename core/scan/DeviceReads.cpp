@@ -106,56 +106,61 @@ DeviceReads::Queued* DeviceReads::NextFile() {
 
 void DeviceReads::RunReader() {
     std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-        Queued* next = nullptr;
-        ++m_freeReaders;
-        m_wake.wait(lock, [&] {
-            if (m_stopped)
-                return true;
-            if (m_reading >= m_choice.Readers() || m_free.empty())
-                return false;
-            next = NextFile();
-            return next != nullptr;
-        });
-        --m_freeReaders;
+    while (Queued* next = WaitForFile(lock))
+        ReadChunk(lock, *next);
+}
+
+DeviceReads::Queued* DeviceReads::WaitForFile(std::unique_lock<std::mutex>& Lock) {
+    Queued* next = nullptr;
+    ++m_freeReaders;
+    m_wake.wait(Lock, [&] {
         if (m_stopped)
-            return;
-        DeviceChunk chunk;
-        chunk.Lane = next->file.Lane;
-        chunk.Bytes = m_free.back();
-        m_free.pop_back();
-        next->beingRead = true;
-        ++m_reading;
-        const DeviceFile& file = next->file;
-        const ReaderChoice::Token started = m_choice.ReadStarts();
-        lock.unlock();
+            return true;
+        if (m_reading >= m_choice.Readers() || m_free.empty())
+            return false;
+        next = NextFile();
+        return next != nullptr;
+    });
+    --m_freeReaders;
+    return m_stopped ? nullptr : next;
+}
 
-        int64_t got = 0;
-        try {
-            got = file.Stream->ReadAt(chunk.Bytes, kDeviceChunk, file.Offset);
-            chunk.Length = BytesToDigest(file.Size, file.Offset, got);
-        } catch (...) {
-            chunk.Error = std::current_exception();
-        }
+void DeviceReads::ReadChunk(std::unique_lock<std::mutex>& Lock, Queued& Next) {
+    DeviceChunk chunk;
+    chunk.Lane = Next.file.Lane;
+    chunk.Bytes = m_free.back();
+    m_free.pop_back();
+    Next.beingRead = true;
+    ++m_reading;
+    const DeviceFile& file = Next.file;
+    const ReaderChoice::Token started = m_choice.ReadStarts();
+    Lock.unlock();
 
-        lock.lock();
-        m_choice.ReadEnds(started, Now(), got);
-        m_bytesRead += got;
-        --m_reading;
-        next->beingRead = false;
-        next->file.Offset += chunk.Length;
-        chunk.Last = chunk.Error || chunk.Length == 0 || next->file.Offset == next->file.Size;
-        // Posted under the lock, so that no other reader's next chunk of the file goes first.
-        next->file.Inbox->Post(chunk);
-        if (chunk.Last) {
-            m_files.erase(next->file.Index);
-            if (m_files.empty())
-                m_choice.Unwanted(Now());
-        } else {
-            ++next->waiting;
-        }
-        m_wake.notify_all();
+    int64_t got = 0;
+    try {
+        got = file.Stream->ReadAt(chunk.Bytes, kDeviceChunk, file.Offset);
+        chunk.Length = BytesToDigest(file.Size, file.Offset, got);
+    } catch (...) {
+        chunk.Error = std::current_exception();
     }
+
+    Lock.lock();
+    m_choice.ReadEnds(started, Now(), got);
+    m_bytesRead += got;
+    --m_reading;
+    Next.beingRead = false;
+    Next.file.Offset += chunk.Length;
+    const bool last = chunk.Error || chunk.Length == 0 || Next.file.Offset == Next.file.Size;
+    // Posted under the lock, so that no other reader's next chunk of the file goes first.
+    Next.file.Inbox->Post(chunk);
+    if (last) {
+        m_files.erase(Next.file.Index);
+        if (m_files.empty())
+            m_choice.Unwanted(Now());
+    } else {
+        ++Next.waiting;
+    }
+    m_wake.notify_all();
 }
 
 void DeviceReads::Stop() {

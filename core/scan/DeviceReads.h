@@ -23,7 +23,6 @@ struct DeviceChunk {
     int Lane = 0;
     unsigned char* Bytes = nullptr; // a buffer of the readers, given back once digested
     int64_t Length = 0;             // the bytes of it the file's digest covers
-    bool Last = false;              // nothing more of the file comes after it
     std::exception_ptr Error;       // the read failed, and nothing more comes
 };
 
@@ -91,6 +90,11 @@ private:
     Queued* NextFile();
     // A reader thread's work: returns once Stop has been called.
     void RunReader();
+    // Under the lock: waits until a reader may read, and gives the file it reads next; null once
+    // Stop has been called.
+    Queued* WaitForFile(std::unique_lock<std::mutex>& Lock);
+    // Reads Next's next chunk, without the lock meanwhile, and posts it to its lane.
+    void ReadChunk(std::unique_lock<std::mutex>& Lock, Queued& Next);
     // Under the lock: a reader more; false when the system refuses its thread.
     bool StartReader();
 

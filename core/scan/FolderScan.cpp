@@ -75,7 +75,7 @@ ScanResult FolderScan::Run(const std::string& Folder, ScanObserver& Observer) {
         }
         if (!result.Names.empty())
             Observer.Progressed(pipeline.Counts());
-        result.Reading = pipeline.Reading();
+        result.Reading = pipeline.Finish();
     } catch (...) {
         result.Failure = std::current_exception();
         return result;

@@ -8,11 +8,11 @@ class ChunkInbox;
 class DeviceReads;
 class DigestMemory;
 class ScanCounters;
-class ScanWork;
+class WorkerDesk;
 
 // What one digest thread works with; every member is set, and outlives the thread.
 struct WorkerContext {
-    ScanWork* Work = nullptr;
+    WorkerDesk* Desk = nullptr;
     ScanCounters* Counters = nullptr;
     DeviceReads* Device = nullptr;
     ChunkInbox* Inbox = nullptr; // where Device posts the chunks it reads for this worker
@@ -23,7 +23,8 @@ struct WorkerContext {
     unsigned char* Buffers = nullptr;    // kLaneReadSize bytes for each of its lanes
 };
 
-// One digest thread's work: it opens the files it claims in the folder and digests several side
-// by side in its lanes, a lane taking the next file as soon as one ends. A file whose digest the
-// run's memory holds is not read; the rest is read as ReadPolicy.h tells.
+// One digest thread's work: it claims files at the desk, opens them in the folder
+// (FileOpener), digests several side by side in its lanes (WorkerLanes), a lane taking the next
+// file as soon as one ends, and reads each file's bytes where ReadPolicy.h says (LaneReads). A
+// file whose digest the run's memory holds is not read.
 void RunLaneWorker(const WorkerContext& Context);

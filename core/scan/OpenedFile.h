@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/scan/ReadPolicy.h"
 #include "digest/Md5Lanes.h"
 
 #include <sys/stat.h>
@@ -22,8 +23,8 @@ struct OpenedFile {
     // Bytes read and digested so far; the stream's position is there.
     int64_t Offset = 0;
     Md5Progress Digest;
-    // Its reads take only what the page cache holds (as opposed to plain reads).
-    bool CachedPart = true;
+    // Where its bytes came from, read in part: its next worker goes on from there.
+    Source From = Source::CachedPart;
 
     int64_t BytesLeft() const { return Status.st_size - Offset; }
 };

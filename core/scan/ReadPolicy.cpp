@@ -55,13 +55,20 @@ Source FirstSource(const ScanPlan& Plan, bool CannotTellByReading, int Fd, int64
     return CannotTellByReading ? Source::Cached : Source::CachedPart;
 }
 
-Source AfterMissingBytes(int64_t Size) {
-    return Size <= kLaneReadSize ? Source::Asked : Source::Device;
-}
-
-Source AfterRefusedRead(int Fd, int64_t Offset, int64_t Size) {
-    const std::optional<bool> cached = InPageCache(Fd, Offset, Size - Offset);
-    return cached && *cached ? Source::Cached : Source::Device;
+Source NextSource(Source Now, ReadMet What, int Fd, int64_t Offset, int64_t Size) {
+    switch (What) {
+    case ReadMet::MissingBytes:
+        if (Now == Source::Asked || Size <= kLaneReadSize)
+            return Source::Asked;
+        return Source::Device;
+    case ReadMet::RefusedRead: {
+        const std::optional<bool> cached = InPageCache(Fd, Offset, Size - Offset);
+        return cached && *cached ? Source::Cached : Source::Device;
+    }
+    case ReadMet::NoDeviceReader:
+        return Source::Cached;
+    }
+    return Now;
 }
 
 bool ReaderMayTake(bool BeingRead, int ChunksWaiting) {

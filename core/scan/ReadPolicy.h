@@ -21,19 +21,19 @@
 //    tells by itself; a larger file's pages are asked about first (cachestat), since a read that
 //    finds nothing starts reading in the background, which would move a spinning head to each
 //    file opened ahead of the device readers. Where the file system refuses such reads
-//    (AfterRefusedRead), the page cache is asked about every file, and what it holds is read
-//    plainly.
+//    (NextSource after RefusedRead), the page cache is asked about every file, and what it
+//    holds is read plainly.
 // 4. What the page cache lacks of a file within one lane read, the worker waits for itself
-//    (AfterMissingBytes): the read that found it missing has asked the device for it already,
-//    and a device reader would only wait for that same read. The worker asks again at each turn
-//    of its lanes, and waits for it once nothing else is to be done.
+//    (NextSource after MissingBytes): the read that found it missing has asked the device for it
+//    already, and a device reader would only wait for that same read. The worker asks again at
+//    each turn of its lanes, and waits for it once nothing else is to be done.
 // 5. The rest of what the page cache lacks (larger files, and every file where such reads are
-//    refused) goes to the device readers, in chunks of kDeviceChunk (ReaderMayTake): each takes
-//    the first file in listing order that no other reader reads and that has few chunks waiting
-//    to be digested, so one reader moves forward through one file after the other, and several
-//    share the first files. A worker with a file from the device claims the next files as soon
-//    as a lane is free, so that the next file in listing order is queued before a reader needs
-//    it.
+//    refused) goes to the device readers (where none can start, the worker reads it plainly:
+//    NextSource after NoDeviceReader), in chunks of kDeviceChunk (ReaderMayTake): each takes the
+//    first file in listing order that no other reader reads and that has few chunks waiting to be
+//    digested, so one reader moves forward through one file after the other, and several share the
+//    first files. A worker with a file from the device claims the next files as soon as a lane is
+//    free, so that the next file in listing order is queued before a reader needs it.
 // 6. How many readers read at once: ReaderChoice. The first bytes are read with the most at
 //    once; once enough wait for the device to tell, one and several are tried and the faster
 //    kept.
@@ -53,24 +53,34 @@ constexpr int64_t kLongFile = 64 << 20;
 
 ScanPlan PlanScan(int FolderFd, StorageProbe& Storage);
 
-// Where a lane's file gets its next bytes.
+// Where a lane's file gets its next bytes. FirstSource says where a file starts; NextSource is
+// every change after that, and nothing else changes it (LaneReads follows them). A long file
+// given back part read goes on, in its next worker, from where its bytes came from.
 enum class Source {
     Cached,     // plain reads: the page cache holds the file, or its file system keeps files in
                 // memory
-    CachedPart, // reads of only what the page cache holds; the rest as AfterMissingBytes says
+    CachedPart, // reads of only what the page cache holds; the rest as NextSource says
     Asked,      // the device has been asked for the file: reads of what has come, then a wait
     Device,     // chunks from the device readers
+};
+
+// What a lane's read met that moves its file's bytes elsewhere.
+enum class ReadMet {
+    MissingBytes,   // a read of only cached bytes found the next ones missing
+    RefusedRead,    // the file system refuses reads of only cached bytes
+    NoDeviceReader, // the device readers cannot take the file: none runs and none can start
 };
 
 // Where the first bytes of a file of Size bytes, open as Fd, come from. CannotTellByReading:
 // the folder's file system refused a read of only cached bytes.
 Source FirstSource(const ScanPlan& Plan, bool CannotTellByReading, int Fd, int64_t Size);
-// Where the rest of a file of Size bytes comes from once a read of only cached bytes found it
-// missing.
-Source AfterMissingBytes(int64_t Size);
-// After the file system refused a read of only cached bytes: where the bytes of the file open as
-// Fd from Offset to Size come from.
-Source AfterRefusedRead(int Fd, int64_t Offset, int64_t Size);
+// Where the bytes of a file of Size bytes, open as Fd, from Offset on come from, once the read
+// of a file whose bytes came from Now met What.
+Source NextSource(Source Now, ReadMet What, int Fd, int64_t Offset, int64_t Size);
+
+inline bool IsLongFile(int64_t Size) {
+    return Size >= kLongFile;
+}
 
 // Whether a device reader may take the next chunk of a queued file: no other reader reads it,
 // and only a few of its chunks wait to be digested, so that a lane that digests more slowly than

@@ -43,7 +43,10 @@ void ReaderChoice::Unwanted(double Now) {
 
 ReaderChoice::Token ReaderChoice::ReadStarts() {
     ++m_inFlight;
-    return {m_trial, m_earlierInFlight == 0};
+    Token token;
+    token.trial = m_trial;
+    token.timed = m_earlierInFlight == 0;
+    return token;
 }
 
 void ReaderChoice::ReadEnds(Token Started, double Now, int64_t Bytes) {

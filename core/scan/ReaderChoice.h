@@ -27,8 +27,8 @@ public:
     void Unwanted(double Now);
     // A read starts; its token goes back with its end.
     struct Token {
-        int trial;  // the trial under way when it started
-        bool timed; // it started once the reads of the trial's other number had ended
+        int trial = 0;      // the trial under way when it started
+        bool timed = false; // it started once the reads of the trial's other number had ended
     };
     Token ReadStarts();
     void ReadEnds(Token Started, double Now, int64_t Bytes);

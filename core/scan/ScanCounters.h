@@ -6,6 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 
+// How one worker came by its files' bytes: counted by the worker alone, added to the scan's
+// counts when it ends.
+struct ReadTally {
+    int64_t fromPageCache = 0;     // bytes the worker read from the page cache
+    int64_t awaitedFromDevice = 0; // bytes it waited for from the device itself
+    size_t remembered = 0;         // files whose digest the run's memory gave
+};
+
 // What the scan's threads count as they go, for the progress and for how the files were read:
 // each counts beside the scan's lock, never under it.
 class ScanCounters {
@@ -24,14 +32,11 @@ public:
     void Digesting(int64_t Bytes) { m_digestedBytes.fetch_add(Bytes, std::memory_order_release); }
     // Digests handed over.
     void Digested(size_t Files) { m_digested.fetch_add(Files, std::memory_order_release); }
-    // Bytes the workers read from the page cache, and files whose digest was remembered.
-    void ReadFromPageCache(int64_t Bytes) {
-        m_bytesFromPageCache.fetch_add(Bytes, std::memory_order_relaxed);
-    }
-    void Remembered() { m_remembered.fetch_add(1, std::memory_order_relaxed); }
-    // Bytes a worker waited for from the device.
-    void AwaitedFromDevice(int64_t Bytes) {
-        m_bytesAwaited.fetch_add(Bytes, std::memory_order_relaxed);
+    // A worker ends.
+    void Add(const ReadTally& Tally) {
+        m_bytesFromPageCache.fetch_add(Tally.fromPageCache, std::memory_order_relaxed);
+        m_bytesAwaited.fetch_add(Tally.awaitedFromDevice, std::memory_order_relaxed);
+        m_remembered.fetch_add(Tally.remembered, std::memory_order_relaxed);
     }
     void FileOpened() { m_openFiles.fetch_add(1, std::memory_order_relaxed); }
     void FileClosed() { m_openFiles.fetch_sub(1, std::memory_order_relaxed); }
@@ -49,6 +54,7 @@ public:
         counts.Listed = m_listed.load(std::memory_order_acquire);
         return counts;
     }
+    // Once every worker has ended.
     int64_t BytesFromPageCache() const {
         return m_bytesFromPageCache.load(std::memory_order_relaxed);
     }

@@ -31,25 +31,26 @@ void GuardedThread(ScanWork& Work, const std::function<void()>& Body) {
 
 ScanPipeline::ScanPipeline(FolderLister& Lister, int FolderFd, const std::string& Folder,
                            const ScanPlan& Plan, DigestMemory& Memory)
-    : m_plan(Plan), m_folder(Folder), m_work(kMostAhead, m_counters),
+    : m_plan(Plan), m_folder(Folder), m_work(kMostAhead), m_listing(m_work, m_counters),
+      m_desk(m_work, m_counters), m_results(m_work),
       m_device(Plan.FewestReaders, Plan.MostReaders, Plan.StartWithFewest, Plan.Workers,
                [this](std::exception_ptr Error) { m_work.Broken(std::move(Error)); }),
       m_laneBuffers(new unsigned char[static_cast<size_t>(kLaneReadSize) * Plan.Workers *
                                       Plan.LanesPerWorker]) {
     const bool listing = Start([this, &Lister, FolderFd, Folder] {
         const SystemError failed = Lister.List(FolderFd, [this](const std::string& Name) {
-            m_work.Listed(Name);
-            return !m_work.Stopping();
+            m_listing.Listed(Name);
+            return !m_listing.Stopping();
         });
-        m_work.ListingEnded(
-            failed.Failed() ? std::make_exception_ptr(FolderListError(FolderOrRoot(Folder), failed))
+        m_listing.Ended(failed.Failed()
+                            ? std::make_exception_ptr(FolderListError(FolderOrRoot(Folder), failed))
                             : nullptr);
     });
     // The workers the system lets start share the work; the rest of the plan's are not missed.
     int workers = 0;
     while (listing && workers < Plan.Workers) {
         WorkerContext context;
-        context.Work = &m_work;
+        context.Desk = &m_desk;
         context.Counters = &m_counters;
         context.Device = &m_device;
         context.Inbox = &m_device.InboxOf(workers);
@@ -86,13 +87,16 @@ bool ScanPipeline::Start(const std::function<void()>& Body) {
 
 void ScanPipeline::StopThreads() {
     m_device.Stop();
+    if (m_threads.empty())
+        return;
     m_work.StopAndWaitForThreads(static_cast<int>(m_threads.size()));
     for (std::thread& thread : m_threads)
         thread.join();
     m_threads.clear();
 }
 
-ScanReading ScanPipeline::Reading() const {
+ScanReading ScanPipeline::Finish() {
+    StopThreads();
     ScanReading reading;
     reading.FromPageCache = m_counters.BytesFromPageCache();
     reading.FromDevice = m_device.BytesRead() + m_counters.BytesAwaited();

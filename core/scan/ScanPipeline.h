@@ -2,9 +2,12 @@
 
 #include "core/ScanResult.h"
 #include "core/scan/DeviceReads.h"
+#include "core/scan/ListingHandOver.h"
+#include "core/scan/ResultsInOrder.h"
 #include "core/scan/ScanCounters.h"
 #include "core/scan/ScanPlan.h"
 #include "core/scan/ScanWork.h"
+#include "core/scan/WorkerDesk.h"
 
 #include <functional>
 #include <memory>
@@ -33,15 +36,17 @@ public:
     ScanPipeline& operator=(const ScanPipeline&) = delete;
 
     // The name of the next entry in listing order; false once the listing has ended.
-    bool NextName(std::string& Name) { return m_work.NextName(Name); }
+    bool NextName(std::string& Name) { return m_results.NextName(Name); }
     // The digest of the entry that NextName gave last; raises what its file met. Calls
     // WhileWaiting now and then until it comes.
     Md5Digest DigestOfCurrent(const std::function<void()>& WhileWaiting = [] {}) {
-        return m_work.DigestOfCurrent(WhileWaiting);
+        return m_results.DigestOfCurrent(WhileWaiting);
     }
 
     ScanCounts Counts() const { return m_counters.Counts(); }
-    ScanReading Reading() const;
+    // Once NextName has said the listing ended: waits for the threads, whose work is then done,
+    // and tells how the files were read.
+    ScanReading Finish();
 
 private:
     // Runs Body on a thread of its own; false when the system refuses one.
@@ -52,7 +57,11 @@ private:
     const ScanPlan m_plan;
     const std::string m_folder;
     ScanCounters m_counters;
+    // The state the threads share, and the door of each role.
     ScanWork m_work;
+    ListingHandOver m_listing;
+    WorkerDesk m_desk;
+    ResultsInOrder m_results;
     DeviceReads m_device;
     // The workers' read buffers, in one block that goes once every thread has ended: a block
     // unmapped while threads of the process run costs each of their processors an interrupt.
