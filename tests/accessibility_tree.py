@@ -6,10 +6,7 @@ import subprocess
 import sys
 import time
 
-import gi
-
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, Gio, GLib  # noqa: E402
+from atspi_reading import WAIT_SECONDS, Atspi, Children, Descendants, SkipUnlessAtSpiBus
 
 WINDOW_TITLE = "Vostrane"
 BUTTONS = [
@@ -19,33 +16,6 @@ BUTTONS = [
 LOG_NAME = "Journal"
 LOG_DESCRIPTION = ("Les fichiers lus, les fichiers de même contenu regroupés sous leur "
                    "empreinte MD5, puis les copies supprimées")
-WAIT_SECONDS = 60
-
-
-def Skip(reason):
-    print("SKIP: " + reason, file=sys.stderr)
-    sys.exit(77)
-
-
-def AtSpiBusReachable():
-    try:
-        session = Gio.bus_get_sync(Gio.BusType.SESSION, None)
-        session.call_sync("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
-                          GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 10000, None)
-        return True
-    except GLib.Error as error:
-        print(error.message, file=sys.stderr)
-        return False
-
-
-def Children(node):
-    return [node.get_child_at_index(i) for i in range(node.get_child_count())]
-
-
-def Descendants(node):
-    for child in Children(node):
-        yield child
-        yield from Descendants(child)
 
 
 def Tree(node, depth=0):
@@ -82,8 +52,7 @@ def Differences(application):
 
 
 def main():
-    if not AtSpiBusReachable():
-        Skip("the at-spi bus cannot be reached")
+    SkipUnlessAtSpiBus()
     program = subprocess.Popen([sys.argv[1]])
     try:
         application = ApplicationOf(program)

@@ -15,41 +15,11 @@ import subprocess
 import sys
 import time
 
-import gi
+from atspi_reading import (WAIT_SECONDS, Atspi, Children, Descendants, Gio, GLib,
+                           SkipUnlessAtSpiBus, WaitFor)
 
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, Gio, GLib  # noqa: E402
-
-WAIT_SECONDS = 60
 BUTTONS = ["Ouvrir le répertoire d'images et en détecter les doublons",
            "Supprimer les doublons du dossier"]
-
-
-def Skip(reason):
-    print("SKIP: " + reason, file=sys.stderr)
-    sys.exit(77)
-
-
-def WaitFor(what, condition, seconds=WAIT_SECONDS):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.2)
-    sys.exit(f"FAIL: {what} within {seconds} s")
-
-
-def Children(node):
-    return [node.get_child_at_index(i) for i in range(node.get_child_count())]
-
-
-def Descendants(node):
-    for child in Children(node):
-        if child is None:
-            continue
-        yield child
-        yield from Descendants(child)
 
 
 def Words(path):
@@ -255,12 +225,7 @@ def CheckHideBeforeEndOfAClosedScan(executable, home):
 
 def main():
     executable, home = sys.argv[1], os.environ["HOME"]
-    try:
-        Gio.bus_get_sync(Gio.BusType.SESSION, None).call_sync(
-            "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
-            GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 10000, None)
-    except GLib.Error as error:
-        Skip("the at-spi bus cannot be reached: " + error.message)
+    SkipUnlessAtSpiBus()
     for locale in ("C", "en_US.UTF-8", "fr_FR.UTF-8"):
         CheckFrench(executable, locale, home)
     CheckMinimumSize(executable)

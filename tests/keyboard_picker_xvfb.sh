@@ -91,7 +91,7 @@ Run() {
     done
     OtherGone || Fail "$key in the picker did not choose the folder"
     # The remove button stays disabled while the scan runs.
-    for attempt in $(seq 150); do
+    for _ in $(seq 150); do
         xdotool mousemove --window "$main" 768 88 click 1
         WaitFor 5 OtherShown && break
     done

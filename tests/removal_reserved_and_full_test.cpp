@@ -65,6 +65,23 @@ void RecoverTwice(const std::string& Folder) {
     }
 }
 
+// Kills the pass at its When-th write of a copy's bytes back (where links are refused, the way
+// back), A's content changed after the move so that B must go back; then the next two scans run
+// once minutes have passed at the storage.
+void KillCopyBackThenScanTwice(TestStorage& Storage, int When) {
+    const CommandResult pass = RunCommand(
+        {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+         "inject=pwrite64:signal=SIGKILL:when=" + std::to_string(When), VOSTRANE_REMOVAL_PROGRAM,
+         "remove", Storage.Path(), "--kept-changes-after-move", "A:1", "B:1", "C:2"},
+        {"ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_EQ(pass.ExitCode, 128 + SIGKILL) << pass.Error;
+    for (int scans = 0; scans < 2; ++scans) {
+        for (const std::string& hidden : HiddenNamesIn(Storage.Path()))
+            Storage.Age(hidden, 600);
+        ScanInNameOrder(Storage.Path());
+    }
+}
+
 // A full card as fusefat serves it: the copy is set aside alone (no room for a subfolder), the
 // kept file is rewritten, so the copy, now the only file with its content, must go back. Links
 // are refused and a rename may drop its source, so it goes back by a copy of its bytes, for which
@@ -107,17 +124,9 @@ TEST(KilledCopyBack, PutsTheCopyBackBesideAtMostAnEmptyNameHolder) {
     storage.Write("A", "same");
     storage.Write("B", "same");
     storage.Write("C", "unique");
-    const CommandResult pass =
-        RunCommand({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
-                    "inject=pwrite64:signal=SIGKILL:when=1", VOSTRANE_REMOVAL_PROGRAM, "remove",
-                    storage.Path(), "--kept-changes-after-move", "A:1", "B:1", "C:2"},
-                   {"ASAN_OPTIONS=detect_leaks=0"});
-    ASSERT_EQ(pass.ExitCode, 128 + SIGKILL) << pass.Error;
-    for (int scans = 0; scans < 2; ++scans) {
-        for (const std::string& hidden : HiddenNamesIn(storage.Path()))
-            storage.Age(hidden, 600);
-        ScanInNameOrder(storage.Path());
-    }
+    KillCopyBackThenScanTwice(storage, 1);
+    if (HasFatalFailure())
+        return;
     Files visible = VisibleFilesIn(storage.Path());
     for (auto file = visible.begin(); file != visible.end();)
         file = file->second.empty() ? visible.erase(file) : std::next(file);
@@ -143,17 +152,9 @@ TEST(KilledCopyBack, LeavesNoPartOfTheCopyUnderItsName) {
     storage.Write("A", photo);
     storage.Write("B", photo);
     storage.Write("C", "unique");
-    const CommandResult pass =
-        RunCommand({"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
-                    "inject=pwrite64:signal=SIGKILL:when=2", VOSTRANE_REMOVAL_PROGRAM, "remove",
-                    storage.Path(), "--kept-changes-after-move", "A:1", "B:1", "C:2"},
-                   {"ASAN_OPTIONS=detect_leaks=0"});
-    ASSERT_EQ(pass.ExitCode, 128 + SIGKILL) << pass.Error;
-    for (int scans = 0; scans < 2; ++scans) {
-        for (const std::string& hidden : HiddenNamesIn(storage.Path()))
-            storage.Age(hidden, 600);
-        ScanInNameOrder(storage.Path());
-    }
+    KillCopyBackThenScanTwice(storage, 2);
+    if (HasFatalFailure())
+        return;
     const Files visible = VisibleFilesIn(storage.Path());
     EXPECT_EQ(visible.size(), 3u);
     for (const auto& [name, content] : visible)

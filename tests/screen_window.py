@@ -19,40 +19,12 @@ import sys
 import tempfile
 import time
 
-import gi
+from atspi_reading import (WAIT_SECONDS, Atspi, Children, Descendants, Fail,
+                           SkipUnlessAtSpiBus, WaitFor)
 
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi, Gio, GLib  # noqa: E402
-
-WAIT_SECONDS = 60
 FORM_WIDTH = 987
 # Relative to the panel, at the form's width and wider.
 FORM_BUTTONS = [(568, 15, 401, 38), (568, 72, 401, 33)]
-
-
-def Fail(message):
-    sys.exit("FAIL: " + message)
-
-
-def WaitFor(what, condition, seconds=WAIT_SECONDS):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.2)
-    Fail(f"{what} within {seconds} s")
-
-
-def Children(node):
-    return [child for child in (node.get_child_at_index(i) for i in range(node.get_child_count()))
-            if child is not None]
-
-
-def Descendants(node):
-    for child in Children(node):
-        yield child
-        yield from Descendants(child)
 
 
 def Box(node):
@@ -188,13 +160,7 @@ def ScanAndRemove(program, buttons, shots, name):
 
 def main():
     executable, shots, name, width, height = sys.argv[1:6]
-    try:
-        Gio.bus_get_sync(Gio.BusType.SESSION, None).call_sync(
-            "org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress", None,
-            GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 10000, None)
-    except GLib.Error as error:
-        print("SKIP: the at-spi bus cannot be reached: " + error.message, file=sys.stderr)
-        sys.exit(77)
+    SkipUnlessAtSpiBus()
     os.makedirs(shots, exist_ok=True)
     program = Program(executable)
     atexit.register(lambda: program.process.poll() is None and program.process.kill())

@@ -8,17 +8,10 @@ executable=$1
 shots=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
-Skip() {
-    echo "SKIP: $*" >&2
-    exit 77
-}
-for tool in xvfb-run dbus-run-session openbox xrdb; do
-    command -v "$tool" >/dev/null || Skip "$tool is not installed"
-done
-[[ -e /usr/share/dbus-1/services/org.a11y.Bus.service ]] ||
-    Skip "the at-spi bus (at-spi2-core) is not installed"
-/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
-    Skip "the at-spi client for Python (python3-gi, gir1.2-atspi-2.0) is not installed"
+# shellcheck source=tests/desktop_needs.sh
+source "$here/desktop_needs.sh"
+NeedTools xvfb-run dbus-run-session openbox xrdb
+NeedAtSpi
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

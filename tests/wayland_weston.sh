@@ -9,19 +9,12 @@ executable=$1
 shots=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
-Skip() {
-    echo "SKIP: $*" >&2
-    exit 77
-}
-for tool in weston weston-screenshooter dbus-run-session; do
-    command -v "$tool" >/dev/null || Skip "$tool is not installed"
-done
+# shellcheck source=tests/desktop_needs.sh
+source "$here/desktop_needs.sh"
+NeedTools weston weston-screenshooter dbus-run-session
 compgen -G "/usr/lib/*/qt6/plugins/platforms/libqwayland-generic.so" >/dev/null ||
     Skip "Qt's Wayland plugin (qt6-wayland) is not installed"
-[[ -e /usr/share/dbus-1/services/org.a11y.Bus.service ]] ||
-    Skip "the at-spi bus (at-spi2-core) is not installed"
-/usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
-    Skip "the at-spi client for Python (python3-gi, gir1.2-atspi-2.0) is not installed"
+NeedAtSpi
 
 root=$(mktemp -d)
 compositor=
@@ -49,7 +42,7 @@ for screen in "1280 800 1 wayland-1280x800" "800 450 2 wayland-1600x900-scale2";
         --scale="$scale" --socket="$WAYLAND_DISPLAY" --idle-time=0 --debug --no-config \
         --log="$root/$name/weston.log" &
     compositor=$!
-    for attempt in $(seq 1 100); do
+    for _ in $(seq 1 100); do
         [[ -S $XDG_RUNTIME_DIR/$WAYLAND_DISPLAY ]] && break
         sleep 0.1
     done

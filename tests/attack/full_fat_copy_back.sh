@@ -11,13 +11,11 @@ runs=${2:-3}
 work=$(mktemp -d)
 trap 'fusermount3 -uz "$work/mnt" 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir "$work/mnt"
+# shellcheck source=tests/attack/fat_card.sh
+source "$(dirname "$0")/fat_card.sh"
 for run in $(seq "$runs"); do
-    rm -f "$work/image"
-    truncate -s 512M "$work/image"
-    mkfs.vfat -F 32 -s 8 "$work/image" >/dev/null
-    fusefat -f -o rw+ "$work/image" "$work/mnt" >"$work/log" 2>&1 </dev/null &
-    pid=$!
-    for _ in $(seq 50); do mountpoint -q "$work/mnt" && break; sleep 0.1; done
+    NewFatCard
+    MountFatCard
     printf same >"$work/mnt/A"
     printf same >"$work/mnt/B"
     printf unique >"$work/mnt/C"
@@ -28,8 +26,7 @@ for run in $(seq "$runs"); do
     a=$(cat "$work/mnt/A")
     b=$(cat "$work/mnt/B" 2>/dev/null || echo '<none>')
     hidden=$(cd "$work/mnt" && ls -d .vostrane* 2>/dev/null | tr '\n' ' ' || true)
-    fusermount3 -u "$work/mnt"
-    while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+    UnmountFatCard
     shared=$(fsck.vfat -n "$work/image" 2>&1 | grep -c "share clusters" || true)
     echo "run $run: pass '$outcome'; A='$a' (rewritten as 'changed'), B='$b'," \
         "fsck: $shared shared cluster chains; hidden: ${hidden:-none}"

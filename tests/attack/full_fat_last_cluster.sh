@@ -9,13 +9,11 @@ program=$1 first=$2 last=$3
 work=$(mktemp -d)
 trap 'fusermount3 -uz "$work/mnt" 2>/dev/null || true; rm -rf "$work"' EXIT
 mkdir "$work/mnt"
+# shellcheck source=tests/attack/fat_card.sh
+source "$(dirname "$0")/fat_card.sh"
 for count in $(seq "$first" "$last"); do
-    rm -f "$work/image"
-    truncate -s 512M "$work/image"
-    mkfs.vfat -F 32 -s 8 "$work/image" >/dev/null
-    fusefat -f -o rw+ "$work/image" "$work/mnt" >"$work/log" 2>&1 </dev/null &
-    pid=$!
-    for _ in $(seq 50); do mountpoint -q "$work/mnt" && break; sleep 0.1; done
+    NewFatCard
+    MountFatCard
     printf same >"$work/mnt/A"
     printf same >"$work/mnt/B"
     printf unique >"$work/mnt/C"
@@ -27,8 +25,7 @@ for count in $(seq "$first" "$last"); do
     a=$(cat "$work/mnt/A")
     b=$(cat "$work/mnt/B" 2>/dev/null || echo '<none>')
     hidden=$(cd "$work/mnt" && ls -Ad .vostrane* 2>/dev/null | tr '\n' ' ')
-    fusermount3 -u "$work/mnt"
-    while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
+    UnmountFatCard
     fsck=$(fsck.vfat -n "$work/image" 2>&1 | grep -v -e '^fsck.fat' -e '^Checking' -e '^/dev' -e 'files, .* clusters' -e '^Leaving' | head -2 | tr '\n' ' ')
     seen=$(MTOOLS_SKIP_CHECK=1 mdir -a -i "$work/image" :: 2>&1 | grep -ci vostrane)
     echo "$count empty files: pass '$outcome'; A='$a' B='$b'; hidden: ${hidden:-none}; mtools sees $seen entries of the program's; fsck: ${fsck:-clean}"

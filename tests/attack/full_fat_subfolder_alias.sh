@@ -10,32 +10,24 @@ program=$1
 work=$(mktemp -d)
 trap 'fusermount3 -uz "$work/mnt" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir "$work/mnt"
-truncate -s 512M "$work/image"
-mkfs.vfat -F 32 -s 8 "$work/image" >/dev/null
-Mount() {
-    "$@" fusefat -f -o rw+ "$work/image" "$work/mnt" >>"$work/log" 2>&1 </dev/null &
-    pid=$!
-    for _ in $(seq 50); do mountpoint -q "$work/mnt" && return; sleep 0.1; done
-}
-Unmount() {
-    fusermount3 -u "$work/mnt"
-    while kill -0 "$pid" 2>/dev/null; do sleep 0.05; done
-}
-Mount
+# shellcheck source=tests/attack/fat_card.sh
+source "$(dirname "$0")/fat_card.sh"
+NewFatCard
+MountFatCard
 printf same >"$work/mnt/A"
 printf same >"$work/mnt/B"
 printf unique >"$work/mnt/C"
 dd if=/dev/zero of="$work/mnt/filler" bs=4M >/dev/null 2>&1
 echo "pass: $(ASAN_OPTIONS=detect_leaks=0 "$program" remove "$work/mnt" A:1 B:1 C:2 | tr '\t\n' ' ;')"
 echo "hidden after the pass: $(cd "$work/mnt" && ls -d .vostrane* 2>/dev/null)"
-Unmount
+UnmountFatCard
 # The storage's clock is fusefat's own: ten minutes later for it.
-Mount faketime -f +10m
+MountFatCard faketime -f +10m
 for scan in 1 2; do
     echo "scan $scan recovery: $(ASAN_OPTIONS=detect_leaks=0 "$program" recover "$work/mnt" | tr '\t\n' ' ;')"
 done
 echo "hidden after two scans: $(cd "$work/mnt" && ls -d .vostrane* 2>/dev/null)"
-Unmount
+UnmountFatCard
 echo "fsck.vfat: $(fsck.vfat -n "$work/image" 2>&1 | grep -A1 vostrane | tr '\n' ' ')"
 hidden=$(MTOOLS_SKIP_CHECK=1 mdir -i "$work/image" -a -b :: | grep -o '\.vostrane-en-cours-[0-9a-f]*' | head -1)
 if [[ -n $hidden ]]; then
