@@ -42,6 +42,9 @@ public:
     // Reads up to Count bytes at Offset, leaving the position as it is; any thread may call it
     // while the stream is open, one call at a time.
     int64_t ReadAt(void* Buffer, int64_t Count, int64_t Offset) const;
+    // The next ReadDirect or ReadDirectFromPageCache starts at Offset: where reads by offset left
+    // the file.
+    void ReadOnFrom(int64_t Offset) { m_position = Offset; }
 
     int Handle() const { return m_fd.Get(); }
     bool HasLease() const { return m_hasLease; }

@@ -172,6 +172,45 @@ TEST(ScanReads, FilesOutOfThePageCacheComeFromTheDeviceReadersWithTheSameDigests
     }
 }
 
+// Long files out of the page cache: a worker holding one from the device readers gives it back
+// part way for a longer one handed on, and the next worker goes on from the page cache where the
+// digest stopped, not where the readers had read to. Listed in name order, one worker must give
+// "a" back for "b".
+TEST(ScanReads, LongFilesFromTheDeviceGivenBackPartWayGiveTheirOwnDigests) {
+    TempFolder folder;
+    const std::vector<std::pair<std::string, int64_t>> files = {
+        {"a", kLongFile + 1}, {"b", 3 * kLongFile + 77}, {"c", 5000}, {"d", 2 * kLongFile}};
+    std::vector<std::string> expected;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const std::string bytes =
+            RandomBytes(static_cast<size_t>(files[i].second), static_cast<unsigned>(i));
+        folder.Write(files[i].first, bytes);
+        expected.push_back(DigestText(DigestOfBytes(bytes)));
+    }
+    for (const int workers : {1, 2}) {
+        ScanPlan plan;
+        plan.Workers = workers;
+        plan.LanesPerWorker = Md5Lanes(BestLaneKind()).Count();
+        plan.Kind = BestLaneKind();
+        plan.MostReaders = 2;
+        for (const auto& [name, size] : files)
+            if (!Evict(folder / name, name == "d" ? static_cast<off_t>(size / 2) : 0))
+                GTEST_SKIP() << "this machine keeps the test's files in the page cache";
+        SortedLister listing;
+        DigestMemory memory;
+        const int folderFd = open(folder.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        std::vector<std::string> digests;
+        {
+            ScanPipeline pipeline(listing, folderFd, folder.Path(), plan, memory);
+            for (std::string name; pipeline.NextName(name);)
+                digests.push_back(DigestText(pipeline.DigestOfCurrent()));
+            pipeline.Finish();
+        }
+        close(folderFd);
+        EXPECT_EQ(digests, expected) << workers << " worker(s)";
+    }
+}
+
 // A folder of the tests' own file system with the behaviours Options name, over a folder of
 // its own.
 struct FuseFolder {

@@ -97,6 +97,19 @@ void DeviceReads::GiveBack(size_t Index, unsigned char* Buffer) {
     m_wake.notify_all();
 }
 
+bool DeviceReads::Withdraw(size_t Index) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto file = m_files.find(Index);
+    if (file == m_files.end())
+        return true;
+    if (file->second.beingRead)
+        return false;
+    m_files.erase(file);
+    if (m_files.empty())
+        m_choice.Unwanted(Now());
+    return true;
+}
+
 DeviceReads::Queued* DeviceReads::NextFile() {
     for (auto& [index, queued] : m_files)
         if (ReaderMayTake(queued.beingRead, queued.waiting))

@@ -69,8 +69,11 @@ public:
     // The workers'. False, nothing queued, when no reader runs and the system refuses to start
     // one.
     bool Queue(DeviceFile File);
-    // A chunk of the file Index has been digested.
+    // A chunk of the file Index has been digested, or will not be.
     void GiveBack(size_t Index, unsigned char* Buffer);
+    // No more chunks of the file Index: every chunk read of it has been posted. False, and the
+    // file still queued, while a reader reads it.
+    bool Withdraw(size_t Index);
 
     // Stops the readers, dropping what is queued, and waits for them.
     void Stop();

@@ -85,6 +85,22 @@ bool LaneReads::AwaitAsked() {
     return first >= 0 && ReadFromPageCache(first, true);
 }
 
+bool LaneReads::Release(int Lane) {
+    LaneFile& file = m_lanes.File(Lane);
+    if (file.source != Source::Device)
+        return true;
+    if (!m_device.Withdraw(file.index))
+        return false;
+    TakeChunks(std::chrono::milliseconds(0));
+    m_lanes.GiveBackFed(Lane);
+    for (const DeviceChunk& chunk : file.chunks)
+        m_device.GiveBack(file.index, chunk.Bytes);
+    file.chunks.clear();
+    file.stream->ReadOnFrom(file.total);
+    file.source = Source::CachedPart;
+    return true;
+}
+
 void LaneReads::TakeChunks(std::chrono::milliseconds Wait) {
     m_arrived.clear();
     m_inbox.Take(m_arrived, Wait);

@@ -26,6 +26,10 @@ public:
     // Waits for the bytes of the first file in listing order whose bytes the device was asked
     // for; false when there is none.
     bool AwaitAsked();
+    // Readies the lane's file to go on in another worker: bytes from the device stop coming, and
+    // those come and not fed go back (the page cache has them), so that the file goes on from
+    // the page cache. False, nothing changed, while a device reader reads it.
+    bool Release(int Lane);
     // The chunks the device readers read, to their lanes; waits up to Wait when none has come.
     void TakeChunks(std::chrono::milliseconds Wait);
 

@@ -180,13 +180,13 @@ private:
 
     // A long file with fewer bytes left than one handed on by a margin goes back, with its
     // digest so far, for the longer one: the longest left always go on, so that the scan ends
-    // with the largest file's digest, not after it. Files from the device stay where their
-    // chunks come.
+    // with the largest file's digest, not after it. One from the device goes on from the page
+    // cache, once no reader reads it.
     bool TakeLonger(int Lane) {
         const LaneFile& file = m_lanes.File(Lane);
         const int64_t left = file.status.st_size - file.total;
-        if (!IsLongFile(file.status.st_size) || file.source == Source::Device ||
-            file.source == Source::Asked || m_desk.MostLeftHandedOn() <= left + kLongFile)
+        if (!IsLongFile(file.status.st_size) || file.source == Source::Asked ||
+            m_desk.MostLeftHandedOn() <= left + kLongFile || !m_reads.Release(Lane))
             return false;
         m_desk.HandOn(m_lanes.Suspend(Lane));
         return true;

@@ -15,7 +15,7 @@
 //    folder ends no sooner than its largest file alone. A worker that holds one hands every
 //    file it opens on (the most left first), and gives its own back, digest so far and all,
 //    for one with far more left, so that the largest start first and none waits for a
-//    processor.
+//    processor (one from the device once no reader reads it: it goes on from the page cache).
 // 3. A worker's file (FirstSource): the worker reads what the page cache holds itself, with reads
 //    that take only cached bytes and never wait for the device. A small file's first such read
 //    tells by itself; a larger file's pages are asked about first (cachestat), since a read that
