@@ -248,6 +248,26 @@ TEST(ScanReads, AFileTheDeviceCannotReadStopsTheScanAtItsPlace) {
     }
 }
 
+// A video still being copied gives more than the size it had when opened; the digest covers it
+// to the end of its data. Read far past that size, it has less than nothing left, and must not
+// be taken for a file to give way to: the scan ends, with the digest of all it gave.
+TEST(ScanReads, ALongFileThatGrewFarPastItsSizeEndsWithTheDigestOfAllItGave) {
+    const int64_t grownBy = 2 * kLongFile;
+    FuseFolder folder({"--grown", "a:" + std::to_string(grownBy)});
+    SKIP_UNLESS_MOUNTED(folder.mount);
+    const std::string bytes = RandomBytes(static_cast<size_t>(kLongFile + grownBy + 5), 1);
+    folder.Write("a", bytes);
+    folder.Write("b", RandomBytes(5000, 2));
+    struct stat said {};
+    ASSERT_EQ(stat((folder.mountPoint / "a").c_str(), &said), 0);
+    ASSERT_EQ(said.st_size, kLongFile + 5) << "the server does not say less than the file holds";
+
+    const ScanResult scan = ScanOf(folder.Path());
+    ASSERT_TRUE(scan.Complete());
+    ASSERT_EQ(scan.Digests.size(), 2u);
+    EXPECT_EQ(DigestText(scan.Digests[0]), DigestText(DigestOfBytes(bytes)));
+}
+
 // The bytes of the files the page cache holds whole, of those under Folder named in Names.
 int64_t WhollyCachedBytes(const std::string& Folder, const std::vector<std::string>& Names) {
     int64_t bytes = 0;

@@ -7,6 +7,7 @@
 #include "core/scan/WorkerDesk.h"
 #include "core/scan/WorkerLanes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <thread>
@@ -184,7 +185,9 @@ private:
     // cache, once no reader reads it.
     bool TakeLonger(int Lane) {
         const LaneFile& file = m_lanes.File(Lane);
-        const int64_t left = file.status.st_size - file.total;
+        // A file that grew since its open is read to the end of its data: past its size it
+        // has nothing left, never less.
+        const int64_t left = std::max<int64_t>(0, file.status.st_size - file.total);
         if (!IsLongFile(file.status.st_size) || file.source == Source::Asked ||
             m_desk.MostLeftHandedOn() <= left + kLongFile || !m_reads.Release(Lane))
             return false;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -26,5 +27,6 @@ struct OpenedFile {
     // Where its bytes came from, read in part: its next worker goes on from there.
     Source From = Source::CachedPart;
 
-    int64_t BytesLeft() const { return Status.st_size - Offset; }
+    // Of the size seen at the open: a file that grew since has none left once past it.
+    int64_t BytesLeft() const { return std::max<int64_t>(0, Status.st_size - Offset); }
 };

@@ -12,6 +12,8 @@
 //     --sftp-times            times as an SFTP server gives them (sshfs): whole seconds, and
 //                             the change time is the modification time
 //     --fail-reads NAME       reads of the file NAME fail with EIO, as a bad sector does
+//     --grown NAME:BYTES      the file NAME says it holds BYTES fewer than it gives, as a file
+//                             that grew since it was opened (a video still being copied)
 //     --client-inodes         inode numbers are the client's own node numbers, which follow the
 //                             names this client knows, as sshfs and smbnetfs give them: a file
 //                             renamed onto a name on the server keeps that name's number here
@@ -88,6 +90,8 @@ struct Behaviour {
     bool clientInodes = false;
     std::string hangName;
     std::string failingName;
+    std::string grownName;
+    off_t grownBy = 0;
     long listedBeforeFailure = -1; // listings never fail when negative
     long seekMicroseconds = -1;    // no disk model when negative
     long microsecondsPerMiB = 0;
@@ -271,6 +275,9 @@ int GetAttr(const char* Path, struct stat* Status, fuse_file_info* File) {
         File != nullptr
             ? Result(fstat(static_cast<int>(File->fh), Status))
             : Result(fstatat(backing, Relative(Path).c_str(), Status, AT_SYMLINK_NOFOLLOW));
+    if (result == 0 && !behaviour.grownName.empty() && Path != nullptr &&
+        Relative(Path) == behaviour.grownName)
+        Status->st_size = std::max<off_t>(0, Status->st_size - behaviour.grownBy);
     if (result == 0 && behaviour.sftpTimes) {
         Status->st_atim.tv_nsec = 0;
         Status->st_mtim.tv_nsec = 0;
@@ -440,6 +447,8 @@ int Open(const char* Path, fuse_file_info* File) {
     CountOpen(fd, 1);
     // The page cache outlives each open, as a disk's does.
     File->keep_cache = behaviour.seekMicroseconds >= 0 ? 1 : 0;
+    // Reads past the size said reach the server only when they bypass the page cache.
+    File->direct_io = !behaviour.grownName.empty() && Relative(Path) == behaviour.grownName;
     return 0;
 }
 
@@ -573,6 +582,15 @@ bool ParseDisk(const char* Text) {
                        &behaviour.microsecondsPerMiB) == 2;
 }
 
+bool ParseGrown(const std::string& Text) {
+    const size_t colon = Text.rfind(':');
+    if (colon == std::string::npos || colon == 0)
+        return false;
+    behaviour.grownName = Text.substr(0, colon);
+    behaviour.grownBy = std::atoll(Text.c_str() + colon + 1);
+    return behaviour.grownBy > 0;
+}
+
 bool ParseVanishing(const char* Text) {
     char call[32] = "";
     const int read = std::sscanf(Text, "%ld:%31s", &behaviour.vanishAfter, call);
@@ -648,6 +666,8 @@ int main(int argc, char** argv) {
             behaviour.hangName = argv[++i];
         else if (option == "--fail-reads" && i + 1 < argc)
             behaviour.failingName = argv[++i];
+        else if (option == "--grown" && i + 1 < argc && ParseGrown(argv[i + 1]))
+            ++i;
         else if (option == "--fail-listing-after" && i + 1 < argc)
             behaviour.listedBeforeFailure = std::atol(argv[++i]);
         else if (option == "--disk" && i + 1 < argc && ParseDisk(argv[i + 1]))
