@@ -404,39 +404,112 @@ struct FolderOptions {
     int runs = 5;
 };
 
+int64_t BytesOf(const std::string& Folder, const NameList& Names) {
+    int64_t bytes = 0;
+    for (size_t index = 0; index < Names.size(); ++index) {
+        struct stat status {};
+        if (stat((Folder + "/" + Names[index]).c_str(), &status) == 0)
+            bytes += status.st_size;
+    }
+    return bytes;
+}
+
+void PrintPlan(const ScanPlan& Plan) {
+    std::printf(
+        "%d workers of %d %s lanes; %s\n", Plan.Workers, Plan.LanesPerWorker,
+        LaneKindName(Plan.Kind),
+        Plan.FilesAlwaysCached
+            ? "files always in the page cache: no device reader"
+            : (std::string("device readers: ") + std::to_string(Plan.FewestReaders) + " or " +
+               std::to_string(Plan.MostReaders) + ", " +
+               std::to_string(Plan.StartWithFewest ? Plan.FewestReaders : Plan.MostReaders) +
+               " first (the disk says it " + (Plan.StartWithFewest ? "spins)" : "does not spin)"))
+                  .c_str());
+}
+
+// The times of each side of a folder's measure, and what the scan read.
+struct FolderTimes {
+    std::vector<double> ours, peer, oneReader, severalReaders, calls, callsNoRead, callsNoLease;
+    ScanReading reading;
+};
+
+// Every side the options ask for, interleaved, each first in turn.
+FolderTimes TimeFolder(const FolderOptions& Options, const NameList& Names, const ScanPlan& Plan,
+                       const ScanPlan& One, const ScanPlan& Several, DigestMemory& Memory) {
+    const std::string& folder = Options.folder;
+    FolderTimes times;
+    std::vector<std::function<void()>> sides;
+    sides.push_back([&] { times.peer.push_back(TimeMd5sum(folder, Names)); });
+    sides.push_back([&] {
+        times.ours.push_back(TimeScan(folder, Options.rescan ? &Memory : nullptr, &times.reading));
+    });
+    if (Options.plans) {
+        sides.push_back([&] { times.oneReader.push_back(TimeScanWithPlan(folder, One)); });
+        sides.push_back([&] { times.severalReaders.push_back(TimeScanWithPlan(folder, Several)); });
+    }
+    if (!Options.cold && !Options.rescan) {
+        sides.push_back([&] {
+            times.calls.push_back(TimeCallsAlone(folder, Names, Plan, {true, true}));
+        });
+        sides.push_back([&] {
+            times.callsNoRead.push_back(TimeCallsAlone(folder, Names, Plan, {true, false}));
+        });
+        sides.push_back([&] {
+            times.callsNoLease.push_back(TimeCallsAlone(folder, Names, Plan, {false, true}));
+        });
+    }
+    for (int run = 0; run < Options.runs; ++run)
+        for (size_t side = 0; side < sides.size(); ++side) {
+            if (Options.cold)
+                DropPageCache();
+            sides[(run + side) % sides.size()]();
+        }
+    return times;
+}
+
+void PrintFolderTimes(const FolderOptions& Options, const FolderTimes& T, const ScanPlan& Plan,
+                      const ScanPlan& Several, double Files) {
+    const char* kind = Options.rescan ? "second scan of the run" : "scan";
+    std::printf("%s%s %.3f s, md5sum %.3f s (medians of %d, interleaved)\n", kind,
+                Options.cold ? ", page cache dropped before each run:" : ":", Median(T.ours),
+                Median(T.peer), Options.runs);
+    std::printf("read %s from the page cache, %s from the device, %zu digests remembered; %d "
+                "device reader(s) at the end, %d change(s) after the first choice\n",
+                Megabytes(T.reading.FromPageCache).c_str(), Megabytes(T.reading.FromDevice).c_str(),
+                T.reading.Remembered, T.reading.DeviceReaders, T.reading.ReaderChanges);
+    if (Options.plans) {
+        const double better = std::min(Median(T.oneReader), Median(T.severalReaders));
+        std::printf("one device reader %.3f s, %d readers %.3f s; scan / the better %.3f\n",
+                    Median(T.oneReader), Several.MostReaders, Median(T.severalReaders),
+                    Median(T.ours) / better);
+    }
+    if (T.calls.empty())
+        return;
+    const auto perFile = [&](double Seconds) { return 1e6 * Seconds / Files; };
+    std::printf("system calls alone on %d workers, no digest (the floor): open, fstat, lease, "
+                "read, lease check, close %.3f s (%.2f us a file); without the read %.3f s; "
+                "without the lease %.3f s\n",
+                Plan.Workers, Median(T.calls), perFile(Median(T.calls)), Median(T.callsNoRead),
+                Median(T.callsNoLease));
+    std::printf("scan %.2f us a file; scan / floor %.2f; floor / md5sum %.3f\n",
+                perFile(Median(T.ours)), Median(T.ours) / Median(T.calls),
+                Median(T.calls) / Median(T.peer));
+}
+
 int MeasureFolder(const FolderOptions& Options) {
     const std::string& folder = Options.folder;
     const NameList names = PlainFilesOf(folder);
-    int64_t bytes = 0;
-    for (size_t index = 0; index < names.size(); ++index) {
-        struct stat status {};
-        if (stat((folder + "/" + names[index]).c_str(), &status) == 0)
-            bytes += status.st_size;
-    }
     StorageProbe storage;
     const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const ScanPlan plan = PlanScan(folderFd, storage);
     close(folderFd);
-    std::printf("%zu plain files, %s, in %s\n", names.size(), Megabytes(bytes).c_str(),
-                folder.c_str());
-    std::printf(
-        "%d workers of %d %s lanes; %s\n", plan.Workers, plan.LanesPerWorker,
-        LaneKindName(plan.Kind),
-        plan.FilesAlwaysCached
-            ? "files always in the page cache: no device reader"
-            : (std::string("device readers: ") + std::to_string(plan.FewestReaders) + " or " +
-               std::to_string(plan.MostReaders) + ", " +
-               std::to_string(plan.StartWithFewest ? plan.FewestReaders : plan.MostReaders) +
-               " first (the disk says it " + (plan.StartWithFewest ? "spins)" : "does not spin)"))
-                  .c_str());
+    std::printf("%zu plain files, %s, in %s\n", names.size(),
+                Megabytes(BytesOf(folder, names)).c_str(), folder.c_str());
+    PrintPlan(plan);
     if (Options.cold && !CanDropPageCache()) {
         std::fprintf(stderr, "--cold: this machine does not let the page cache be dropped\n");
         return 1;
     }
-    const auto beforeRun = [&] {
-        if (Options.cold)
-            DropPageCache();
-    };
     ScanPlan one = plan, several = plan;
     one.MostReaders = one.FewestReaders;
     several.FewestReaders = several.MostReaders;
@@ -444,69 +517,20 @@ int MeasureFolder(const FolderOptions& Options) {
     const double baseMemory = PeakMemoryMB();
     DigestMemory memory;
     if (Options.rescan) {
-        beforeRun();
+        if (Options.cold)
+            DropPageCache();
         TimeScan(folder, &memory);
     }
     if (!Options.cold)
         TimeMd5sum(folder, names); // the page cache holds the files for every measure
-    std::vector<std::function<void()>> sides;
-    std::vector<double> ours, peer, oneReader, severalReaders, calls, callsNoRead, callsNoLease;
-    ScanReading reading;
-    sides.push_back([&] { peer.push_back(TimeMd5sum(folder, names)); });
-    sides.push_back(
-        [&] { ours.push_back(TimeScan(folder, Options.rescan ? &memory : nullptr, &reading)); });
-    if (Options.plans) {
-        sides.push_back([&] { oneReader.push_back(TimeScanWithPlan(folder, one)); });
-        sides.push_back([&] { severalReaders.push_back(TimeScanWithPlan(folder, several)); });
-    }
-    if (!Options.cold && !Options.rescan) {
-        sides.push_back([&] {
-            calls.push_back(TimeCallsAlone(folder, names, plan, {true, true}));
-        });
-        sides.push_back([&] {
-            callsNoRead.push_back(TimeCallsAlone(folder, names, plan, {true, false}));
-        });
-        sides.push_back([&] {
-            callsNoLease.push_back(TimeCallsAlone(folder, names, plan, {false, true}));
-        });
-    }
-    for (int run = 0; run < Options.runs; ++run)
-        for (size_t side = 0; side < sides.size(); ++side) {
-            beforeRun();
-            sides[(run + side) % sides.size()]();
-        }
-
-    const char* kind = Options.rescan ? "second scan of the run" : "scan";
+    const FolderTimes times = TimeFolder(Options, names, plan, one, several, memory);
     const double files = static_cast<double>(std::max<size_t>(1, names.size()));
-    std::printf("%s%s %.3f s, md5sum %.3f s (medians of %d, interleaved)\n", kind,
-                Options.cold ? ", page cache dropped before each run:" : ":", Median(ours),
-                Median(peer), Options.runs);
-    std::printf("read %s from the page cache, %s from the device, %zu digests remembered; %d "
-                "device reader(s) at the end, %d change(s) after the first choice\n",
-                Megabytes(reading.FromPageCache).c_str(), Megabytes(reading.FromDevice).c_str(),
-                reading.Remembered, reading.DeviceReaders, reading.ReaderChanges);
-    if (Options.plans) {
-        const double better = std::min(Median(oneReader), Median(severalReaders));
-        std::printf("one device reader %.3f s, %d readers %.3f s; scan / the better %.3f\n",
-                    Median(oneReader), several.MostReaders, Median(severalReaders),
-                    Median(ours) / better);
-    }
-    if (!calls.empty()) {
-        const auto perFile = [&](double Seconds) { return 1e6 * Seconds / files; };
-        std::printf("system calls alone on %d workers, no digest (the floor): open, fstat, lease, "
-                    "read, lease check, close %.3f s (%.2f us a file); without the read %.3f s; "
-                    "without the lease %.3f s\n",
-                    plan.Workers, Median(calls), perFile(Median(calls)), Median(callsNoRead),
-                    Median(callsNoLease));
-        std::printf("scan %.2f us a file; scan / floor %.2f; floor / md5sum %.3f\n",
-                    perFile(Median(ours)), Median(ours) / Median(calls),
-                    Median(calls) / Median(peer));
-    }
+    PrintFolderTimes(Options, times, plan, several, files);
     const double peak = PeakMemoryMB();
     std::printf("peak memory %.0f MB: %.0f bytes a file beyond the %.0f MB before the first "
                 "scan\n",
                 peak, (peak - baseMemory) * 1024 * 1024 / files, baseMemory);
-    std::printf("ratio %.3f\n", Median(ours) / Median(peer));
+    std::printf("ratio %.3f\n", Median(times.ours) / Median(times.peer));
     return 0;
 }
 
@@ -568,68 +592,82 @@ struct Command {
     std::string kind;
 };
 
-std::optional<Command> Parse(int Count, char** Arguments) {
+std::optional<Command> ParseFloor(const std::vector<std::string>& Arguments) {
     Command command;
-    std::vector<std::string> arguments(Arguments + 1, Arguments + Count);
-    if (!arguments.empty() && arguments[0] == "--help") {
-        command.what = Command::What::Help;
-        return arguments.size() == 1 ? std::optional<Command>(command) : std::nullopt;
-    }
-    if (!arguments.empty() && arguments[0] == "--floor") {
-        if (arguments.size() < 2 || !fs::is_directory(arguments[1]))
+    if (Arguments.size() < 2 || !fs::is_directory(Arguments[1]))
+        return std::nullopt;
+    command.what = Command::What::Floor;
+    command.folder.folder = Arguments[1];
+    if (Arguments.size() == 4 && Arguments[2] == "--runs" && std::atoi(Arguments[3].c_str()) > 0)
+        command.folder.runs = std::atoi(Arguments[3].c_str());
+    else if (Arguments.size() != 2)
+        return std::nullopt;
+    return command;
+}
+
+std::optional<Command> ParseFolder(const std::vector<std::string>& Arguments) {
+    Command command;
+    if (Arguments.size() < 2 || !fs::is_directory(Arguments[1]))
+        return std::nullopt;
+    command.what = Command::What::Folder;
+    command.folder.folder = Arguments[1];
+    for (size_t i = 2; i < Arguments.size(); ++i) {
+        const std::string& option = Arguments[i];
+        if (option == "--cold")
+            command.folder.cold = true;
+        else if (option == "--rescan")
+            command.folder.rescan = true;
+        else if (option == "--plans")
+            command.folder.plans = true;
+        else if (option == "--runs" && i + 1 < Arguments.size() &&
+                 std::atoi(Arguments[i + 1].c_str()) > 0)
+            command.folder.runs = std::atoi(Arguments[++i].c_str());
+        else
             return std::nullopt;
-        command.what = Command::What::Floor;
-        command.folder.folder = arguments[1];
-        if (arguments.size() == 4 && arguments[2] == "--runs" &&
-            std::atoi(arguments[3].c_str()) > 0)
-            command.folder.runs = std::atoi(arguments[3].c_str());
-        else if (arguments.size() != 2)
-            return std::nullopt;
-        return command;
     }
-    if (!arguments.empty() && arguments[0] == "--folder") {
-        if (arguments.size() < 2 || !fs::is_directory(arguments[1]))
-            return std::nullopt;
-        command.what = Command::What::Folder;
-        command.folder.folder = arguments[1];
-        for (size_t i = 2; i < arguments.size(); ++i) {
-            const std::string& option = arguments[i];
-            if (option == "--cold")
-                command.folder.cold = true;
-            else if (option == "--rescan")
-                command.folder.rescan = true;
-            else if (option == "--plans")
-                command.folder.plans = true;
-            else if (option == "--runs" && i + 1 < arguments.size() &&
-                     std::atoi(arguments[i + 1].c_str()) > 0)
-                command.folder.runs = std::atoi(arguments[++i].c_str());
-            else
-                return std::nullopt;
-        }
-        return command;
-    }
+    return command;
+}
+
+// --make DIR [KIND], or [WORK [KIND]].
+std::optional<Command> ParseGenerated(const std::vector<std::string>& Arguments) {
+    Command command;
     size_t next = 0;
-    if (!arguments.empty() && arguments[0] == "--make") {
-        if (arguments.size() < 2 || arguments.size() > 3 || arguments[1].rfind("--", 0) == 0)
+    if (!Arguments.empty() && Arguments[0] == "--make") {
+        if (Arguments.size() < 2 || Arguments.size() > 3 || Arguments[1].rfind("--", 0) == 0)
             return std::nullopt;
         command.what = Command::What::Make;
-        command.place = arguments[1];
+        command.place = Arguments[1];
         next = 2;
     } else {
         command.place = "/tmp";
-        if (!arguments.empty()) {
-            if (arguments[0].rfind("--", 0) == 0 || !fs::is_directory(arguments[0]))
+        if (!Arguments.empty()) {
+            if (Arguments[0].rfind("--", 0) == 0 || !fs::is_directory(Arguments[0]))
                 return std::nullopt;
-            command.place = arguments[0];
+            command.place = Arguments[0];
             next = 1;
         }
     }
-    if (next < arguments.size()) {
-        if (next + 1 != arguments.size() || !IsKind(arguments[next]))
+    if (next < Arguments.size()) {
+        if (next + 1 != Arguments.size() || !IsKind(Arguments[next]))
             return std::nullopt;
-        command.kind = arguments[next];
+        command.kind = Arguments[next];
     }
     return command;
+}
+
+std::optional<Command> Parse(int Count, char** Arguments) {
+    const std::vector<std::string> arguments(Arguments + 1, Arguments + Count);
+    const std::string first = arguments.empty() ? "" : arguments[0];
+    if (first == "--help") {
+        Command command;
+        command.what = Command::What::Help;
+        return arguments.size() == 1 ? std::optional<Command>(command) : std::nullopt;
+    }
+    if (first == "--floor")
+        return ParseFloor(arguments);
+    if (first == "--folder")
+        return ParseFolder(arguments);
+    return ParseGenerated(arguments);
 }
 
 int MakeKept(const Command& Asked) {

@@ -155,6 +155,47 @@ void Md5Lanes::RunScalar(int Lane) {
     KeepTail(lane);
 }
 
+size_t Md5Lanes::KernelBlocks(const uint8_t** Next, size_t* Advance) const {
+    size_t blocks = SIZE_MAX;
+    for (int i = 0; i < m_count; ++i) {
+        const LaneState& lane = m_lanes[i];
+        if (!HasBlocks(lane)) {
+            Next[i] = kDummyBlock;
+            Advance[i] = 0;
+        } else if (lane.TailLength == 64) {
+            Next[i] = lane.Tail;
+            Advance[i] = 0;
+            blocks = 1;
+        } else {
+            Next[i] = lane.Next;
+            Advance[i] = 64;
+            blocks = std::min(blocks, lane.Left / 64);
+        }
+    }
+    return blocks;
+}
+
+bool Md5Lanes::AfterKernel(size_t Blocks, const uint32_t* Kept) {
+    bool someoneHungry = false;
+    for (int i = 0; i < m_count; ++i) {
+        LaneState& lane = m_lanes[i];
+        if (!HasBlocks(lane)) {
+            for (int word = 0; word < 4; ++word)
+                StateWord(word, i) = Kept[word * m_count + i];
+            continue;
+        }
+        if (lane.TailLength == 64) {
+            lane.TailLength = 0;
+        } else {
+            lane.Next += 64 * Blocks;
+            lane.Left -= 64 * Blocks;
+        }
+        KeepTail(lane);
+        someoneHungry = someoneHungry || !HasBlocks(lane);
+    }
+    return someoneHungry;
+}
+
 void Md5Lanes::Run() {
     int withBlocks = 0;
     for (int i = 0; i < m_count; ++i)
@@ -168,48 +209,14 @@ void Md5Lanes::Run() {
     for (;;) {
         const uint8_t* next[kMaxLanes];
         size_t advance[kMaxLanes];
-        size_t blocks = SIZE_MAX;
-        for (int i = 0; i < m_count; ++i) {
-            const LaneState& lane = m_lanes[i];
-            if (!HasBlocks(lane)) {
-                next[i] = kDummyBlock;
-                advance[i] = 0;
-            } else if (lane.TailLength == 64) {
-                next[i] = lane.Tail;
-                advance[i] = 0;
-                blocks = 1;
-            } else {
-                next[i] = lane.Next;
-                advance[i] = 64;
-                blocks = std::min(blocks, lane.Left / 64);
-            }
-        }
+        const size_t blocks = KernelBlocks(next, advance);
         if (blocks == SIZE_MAX)
             return;
-
         // Lanes without blocks are computed as dummies; their state is put back afterwards.
         uint32_t kept[4 * kMaxLanes];
         std::memcpy(kept, m_state, sizeof(uint32_t) * 4 * m_count);
         m_kernel(m_state, next, advance, blocks);
-
-        bool someoneHungry = false;
-        for (int i = 0; i < m_count; ++i) {
-            LaneState& lane = m_lanes[i];
-            if (!HasBlocks(lane)) {
-                for (int word = 0; word < 4; ++word)
-                    StateWord(word, i) = kept[word * m_count + i];
-                continue;
-            }
-            if (lane.TailLength == 64) {
-                lane.TailLength = 0;
-            } else {
-                lane.Next += 64 * blocks;
-                lane.Left -= 64 * blocks;
-            }
-            KeepTail(lane);
-            someoneHungry = someoneHungry || !HasBlocks(lane);
-        }
-        if (someoneHungry)
+        if (AfterKernel(blocks, kept))
             return;
     }
 }

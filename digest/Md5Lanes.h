@@ -72,6 +72,12 @@ private:
     void KeepTail(LaneState& State);
     // Every whole block the lane holds, on the scalar transform.
     void RunScalar(int Lane);
+    // One run of the kernel over every lane: the blocks it may take from each (Next, and how far
+    // a block moves it, Advance; a dummy for a lane without blocks); SIZE_MAX when none has any.
+    size_t KernelBlocks(const uint8_t** Next, size_t* Advance) const;
+    // After the kernel ran Blocks blocks: lanes without blocks get their state back from Kept,
+    // the others move past what was digested. True when a lane now wants more bytes.
+    bool AfterKernel(size_t Blocks, const uint32_t* Kept);
     uint32_t& StateWord(int Word, int Lane) { return m_state[Word * m_count + Lane]; }
 
     int m_count;

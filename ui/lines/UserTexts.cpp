@@ -170,70 +170,63 @@ QString RemovalOutcomeLine(const RemovalOutcome& Outcome, const std::string& Nam
     return OutcomeLineUnderOwnName(Outcome, Name, KeptName) + FateText(Outcome.Fate);
 }
 
+namespace {
+
+// What the system's error codes mean, in French; any other is given by its number.
+struct SystemReason {
+    int code;
+    const char* text;
+};
+constexpr SystemReason kSystemReasons[] = {
+    // A lease refused, or a conflicting lease on a non-blocking open.
+    {EAGAIN, "Le fichier est utilisé par un autre processus"},
+    {ENOENT, "Le fichier spécifié est introuvable"},
+    {EACCES, "Accès refusé"},
+    {EPERM, "Opération non autorisée"},
+    {EISDIR, "Le chemin désigne un dossier"},
+    {ENOTDIR, "Un élément du chemin n'est pas un dossier"},
+    {ELOOP, "Trop de niveaux de liens symboliques"},
+    {ENAMETOOLONG, "Le nom du fichier est trop long"},
+    {EIO, "Erreur d'entrée/sortie sur le périphérique"},
+    {EMFILE, "Trop de fichiers ouverts par le programme"},
+    {ENFILE, "Trop de fichiers ouverts sur le système"},
+    {ENOMEM, "Mémoire insuffisante"},
+    {EROFS, "Le système de fichiers est en lecture seule"},
+    {ETXTBSY, "Le fichier exécutable est en cours d'utilisation"},
+    {EBUSY, "Le périphérique ou la ressource est occupé"},
+    {EOVERFLOW, "Le fichier est trop volumineux"},
+    {EFBIG, "Le fichier est trop volumineux"},
+    {ENXIO, "Le périphérique est introuvable"},
+    {ENODEV, "Le périphérique est introuvable"},
+    {EINVAL, "Paramètre incorrect"},
+    {ESTALE, "Le fichier n'est plus accessible sur le serveur"},
+    {ENOTCONN, "Le serveur du fichier ne répond pas"},
+    {EHOSTDOWN, "Le serveur du fichier ne répond pas"},
+    {ETIMEDOUT, "Le serveur du fichier ne répond pas"},
+    {EINTR, "L'opération a été interrompue"},
+    {ENOSPC, "Espace insuffisant sur le disque"},
+    {EEXIST, "Un fichier de ce nom existe déjà"},
+};
+
+std::string FrenchSystemReason(int Code) {
+    for (const SystemReason& reason : kSystemReasons)
+        if (reason.code == Code)
+            return reason.text;
+    return "Erreur système " + std::to_string(Code);
+}
+
+} // namespace
+
 std::string FrenchErrorReason(const FileProblem& Problem) {
     switch (Problem.Kind) {
     case FileProblem::Cause::NotRegularFile:
         return "Ce n'est pas un fichier ordinaire";
     case FileProblem::Cause::InUse:
-        return FrenchErrorReason(SystemError{EAGAIN});
+        return FrenchSystemReason(EAGAIN);
     case FileProblem::Cause::System:
         break;
     }
-    const int code = Problem.System.Errno;
-    switch (code) {
-    case EAGAIN: // a lease refused, or a conflicting lease on a non-blocking open
-        return "Le fichier est utilisé par un autre processus";
-    case ENOENT:
-        return "Le fichier spécifié est introuvable";
-    case EACCES:
-        return "Accès refusé";
-    case EPERM:
-        return "Opération non autorisée";
-    case EISDIR:
-        return "Le chemin désigne un dossier";
-    case ENOTDIR:
-        return "Un élément du chemin n'est pas un dossier";
-    case ELOOP:
-        return "Trop de niveaux de liens symboliques";
-    case ENAMETOOLONG:
-        return "Le nom du fichier est trop long";
-    case EIO:
-        return "Erreur d'entrée/sortie sur le périphérique";
-    case EMFILE:
-        return "Trop de fichiers ouverts par le programme";
-    case ENFILE:
-        return "Trop de fichiers ouverts sur le système";
-    case ENOMEM:
-        return "Mémoire insuffisante";
-    case EROFS:
-        return "Le système de fichiers est en lecture seule";
-    case ETXTBSY:
-        return "Le fichier exécutable est en cours d'utilisation";
-    case EBUSY:
-        return "Le périphérique ou la ressource est occupé";
-    case EOVERFLOW:
-    case EFBIG:
-        return "Le fichier est trop volumineux";
-    case ENXIO:
-    case ENODEV:
-        return "Le périphérique est introuvable";
-    case EINVAL:
-        return "Paramètre incorrect";
-    case ESTALE:
-        return "Le fichier n'est plus accessible sur le serveur";
-    case ENOTCONN:
-    case EHOSTDOWN:
-    case ETIMEDOUT:
-        return "Le serveur du fichier ne répond pas";
-    case EINTR:
-        return "L'opération a été interrompue";
-    case ENOSPC:
-        return "Espace insuffisant sur le disque";
-    case EEXIST:
-        return "Un fichier de ce nom existe déjà";
-    default:
-        return "Erreur système " + std::to_string(code);
-    }
+    return FrenchSystemReason(Problem.System.Errno);
 }
 
 namespace {
