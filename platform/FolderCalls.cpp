@@ -15,6 +15,12 @@ namespace {
 // 1980-01-01 that devices without a clock give their files.
 constexpr time_t kOwnEmptyFileTime = 315619202;
 
+// A new empty file under Name, open for writing; never one that was there.
+UniqueFd CreatedExclusively(int FolderFd, const std::string& Name) {
+    return UniqueFd(
+        openat(FolderFd, Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+}
+
 SystemError Checked(int Result) {
     return Result == 0 ? SystemError{} : SystemError::Last();
 }
@@ -58,8 +64,7 @@ SystemError LinkEntry(int FromFd, const std::string& From, int ToFd, const std::
 }
 
 SystemError MakeEmptyFileToWrite(int FolderFd, const std::string& Name, UniqueFd& File) {
-    UniqueFd file(
-        openat(FolderFd, Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd file = CreatedExclusively(FolderFd, Name);
     if (!file.IsOpen())
         return SystemError::Last();
     // Where the storage sets no times (some FUSE servers), the file goes unmarked.
@@ -113,7 +118,5 @@ void RemoveEmptyEntry(int FolderFd, const std::string& Name) {
 }
 
 SystemError MakeFreshFile(int FolderFd, const std::string& Name) {
-    const UniqueFd file(
-        openat(FolderFd, Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    return file.IsOpen() ? SystemError{} : SystemError::Last();
+    return CreatedExclusively(FolderFd, Name).IsOpen() ? SystemError{} : SystemError::Last();
 }

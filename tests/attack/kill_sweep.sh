@@ -16,23 +16,13 @@ calls=openat,close,read,pread64,pwrite64,fstat,newfstatat,statx,flock,mkdirat,re
 work=$(mktemp -d)
 trap 'fusermount3 -uz "$work/mnt" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/mnt"
-Fresh() {
-    fusermount3 -uz "$work/mnt" 2>/dev/null
-    rm -rf "$work/back"
-    mkdir "$work/back"
-    printf same >"$work/back/A"
-    printf same >"$work/back/B"
-    printf unique >"$work/back/C"
-    "$fs" "$work/back" "$work/mnt" --sftp-times "$@" >>"$work/fs.log" 2>&1 &
-    for _ in $(seq 50); do mountpoint -q "$work/mnt" && return; sleep 0.1; done
-    echo "no mount" >&2
-    exit 1
-}
+# shellcheck source=tests/attack/test_server.sh
+source "$(dirname "$0")/test_server.sh"
 Traced() {
     (ASAN_OPTIONS=detect_leaks=0 exec strace -qq -o "$work/trace" -e "trace=$calls" "$@" \
         "$program" remove "$work/mnt" "${kept[@]}" A:1 B:1 C:2 >/dev/null 2>&1)
 }
-Fresh "$@"
+FreshTestServer "$@"
 Traced
 # The main thread's calls from the first that names the folder: NAME ORDINAL.
 mapfile -t list < <(python3 - "$work/trace" "$work/mnt" <<'PY'
@@ -51,7 +41,7 @@ PY
 lost=0 hidden=0 foreign=0
 for entry in "${list[@]}"; do
     read -r call ordinal <<<"$entry"
-    Fresh "$@"
+    FreshTestServer "$@"
     Traced -e "inject=$call:signal=SIGKILL:when=$ordinal" 2>/dev/null
     for _ in 1 2; do
         find "$work/back" -mindepth 1 -name '.vostrane*' -exec touch -h -d '-10 min' {} +

@@ -15,27 +15,17 @@ program=$build/tests/removal_program
 work=$(mktemp -d)
 trap 'fusermount3 -uz "$work/mnt" 2>/dev/null; rm -rf "$work"' EXIT
 mkdir -p "$work/mnt"
-Mount() {
-    "$fs" "$work/back" "$work/mnt" --sftp-times "$@" >>"$work/fs.log" 2>&1 &
-    for _ in $(seq 50); do mountpoint -q "$work/mnt" && return; sleep 0.1; done
-    echo "no mount" >&2
-    exit 1
-}
+# shellcheck source=tests/attack/test_server.sh
+source "$(dirname "$0")/test_server.sh"
 declare -A said
 lost=0 hidden=0
 for calls in $(seq "$max"); do
-    fusermount3 -uz "$work/mnt" 2>/dev/null
-    rm -rf "$work/back"
-    mkdir "$work/back"
-    printf same >"$work/back/A"
-    printf same >"$work/back/B"
-    printf unique >"$work/back/C"
-    Mount "$@" --vanish-after "$calls"
+    FreshTestServer "$@" --vanish-after "$calls"
     out=$(ASAN_OPTIONS=detect_leaks=0 "$program" remove "$work/mnt" "${kept[@]}" A:1 B:1 C:2 2>&1)
     last=$(echo "$out" | grep -o 'Removed\|AlreadyGone\|ChangedDuringCheck\|MoveFailed\|UnlinkFailed\|AsideFolderTaken\|StorageGone\|DifferentContent\|CopyUnreadable\|KeptUnreadable' | tr '\n' ',')
     said[$last]=$((${said[$last]:-0} + 1))
     fusermount3 -uz "$work/mnt"
-    Mount "$@"
+    MountTestServer "$@"
     for _ in 1 2; do
         find "$work/back" -mindepth 1 -name '.vostrane*' -exec touch -h -d '-10 min' {} +
         ASAN_OPTIONS=detect_leaks=0 "$program" recover "$work/mnt" >/dev/null 2>&1
