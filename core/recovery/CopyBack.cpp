@@ -62,21 +62,33 @@ SystemError CopyBytes(int From, int To, char* Buffer) {
     }
 }
 
+// The bytes of Part, to its end, are the first bytes of Whole; Length says how many there were.
+SystemError StartsAlike(int Part, int Whole, char* Buffers, off_t& Length) {
+    for (Length = 0;;) {
+        const ssize_t got = ReadAt(Part, Buffers, kChunk, Length);
+        if (got <= 0)
+            return got < 0 ? SystemError::Last() : SystemError{};
+        const ssize_t same = ReadAt(Whole, Buffers + kChunk, static_cast<size_t>(got), Length);
+        if (same < 0)
+            return SystemError::Last();
+        if (same != got || std::memcmp(Buffers, Buffers + kChunk, static_cast<size_t>(got)) != 0)
+            return {EIO};
+        Length += got;
+    }
+}
+
 // Both hold the same bytes, the copy read from the storage rather than from this kernel's cache.
 SystemError SameBytes(int From, int Copy, char* Buffers) {
     posix_fadvise(Copy, 0, 0, POSIX_FADV_DONTNEED);
-    for (off_t offset = 0;;) {
-        const ssize_t original = ReadAt(From, Buffers, kChunk, offset);
-        const ssize_t copied = ReadAt(Copy, Buffers + kChunk, kChunk, offset);
-        if (original < 0 || copied < 0)
-            return SystemError::Last();
-        if (original != copied ||
-            std::memcmp(Buffers, Buffers + kChunk, static_cast<size_t>(original)) != 0)
-            return {EIO};
-        if (original == 0)
-            return {};
-        offset += original;
-    }
+    off_t length = 0;
+    const SystemError alike = StartsAlike(Copy, From, Buffers, length);
+    if (alike.Failed())
+        return alike;
+    char more = 0;
+    const ssize_t beyond = ReadAt(From, &more, 1, length);
+    if (beyond < 0)
+        return SystemError::Last();
+    return beyond == 0 ? SystemError{} : SystemError{EIO};
 }
 
 // From's bytes written to To, which keeps the program's mark, and back on the storage: some FUSE
@@ -132,15 +144,9 @@ bool HoldsTheStartOf(int PartFd, const std::string& Part, int FromFd, const std:
         fstat(whole.Get(), &wholeStatus) != 0 || partStatus.st_size > wholeStatus.st_size)
         return false;
     const std::unique_ptr<char[]> buffers(new char[2 * kChunk]);
-    for (off_t offset = 0; offset < partStatus.st_size;) {
-        const ssize_t got = ReadAt(part.Get(), buffers.get(), kChunk, offset);
-        if (got <= 0 ||
-            ReadAt(whole.Get(), buffers.get() + kChunk, static_cast<size_t>(got), offset) != got ||
-            std::memcmp(buffers.get(), buffers.get() + kChunk, static_cast<size_t>(got)) != 0)
-            return false;
-        offset += got;
-    }
-    return true;
+    off_t length = 0;
+    return !StartsAlike(part.Get(), whole.Get(), buffers.get(), length).Failed() &&
+           length == partStatus.st_size;
 }
 
 SystemError CopyOntoFreeName(int FromFd, const std::string& From, int ToFd, const std::string& To) {
