@@ -2,15 +2,13 @@
 
 #include "platform/FileSystems.h"
 #include "platform/FolderCalls.h"
+#include "platform/RandomHex.h"
 #include "platform/UniqueFd.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
 
 namespace {
 
@@ -20,20 +18,9 @@ constexpr size_t kShortestLongestName = 51;
 // Two clusters of the largest size FAT and exFAT cards are given.
 constexpr off_t kRoomAsked = 256 * 1024;
 
-// Eight hexadecimal digits of the kernel's randomness: trials of two machines at once, or a
-// user's file that only looks like one, never share a name.
-std::string RandomDigits() {
-    uint32_t random = 0;
-    if (getrandom(&random, sizeof random, 0) != sizeof random)
-        random = static_cast<uint32_t>(getpid()) * 2654435761u;
-    char digits[9];
-    std::snprintf(digits, sizeof digits, "%08x", random);
-    return digits;
-}
-
 // A trial's name of the program's own: Suffix after a random part.
 std::string Trial(const std::string& Suffix) {
-    return TrialName(RandomDigits() + "-" + Suffix);
+    return TrialName(RandomHex(8) + "-" + Suffix);
 }
 
 // Made and, unless Keep, removed at once.

@@ -1,15 +1,11 @@
 #include "core/recovery/AsideNames.h"
 
+#include "platform/RandomHex.h"
 #include "platform/StorageRules.h"
-
-#include <sys/random.h>
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <climits>
 #include <cstdint>
-#include <cstdio>
 
 namespace {
 
@@ -39,21 +35,6 @@ bool IsOwnName(const std::string& Name, const std::string& Prefix, size_t Digits
             return false;
     const std::string rest = Name.substr(Prefix.size() + Digits);
     return MoreAfter ? rest.size() > 1 && rest[0] == '-' : rest.empty();
-}
-
-// Digits hexadecimal digits of the kernel's randomness.
-std::string RandomHex(size_t Digits) {
-    uint64_t random[2] = {};
-    if (getrandom(random, sizeof random, 0) != sizeof random) {
-        // Without the kernel's randomness, the clock still keeps two passes apart.
-        random[0] =
-            static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-        random[1] = reinterpret_cast<uintptr_t>(&random) * 0x9E3779B97F4A7C15u;
-    }
-    char hex[33];
-    std::snprintf(hex, sizeof hex, "%016llx%016llx", static_cast<unsigned long long>(random[0]),
-                  static_cast<unsigned long long>(random[1]));
-    return std::string(hex, Digits);
 }
 
 bool KeptAsItIs(char Byte) {
