@@ -1,11 +1,10 @@
 #include "core/scan/DeviceReads.h"
 
 #include "core/scan/FileDigest.h"
+#include "core/scan/ThreadStart.h"
 #include "platform/ReadOnlyFile.h"
 
 #include <algorithm>
-#include <new>
-#include <system_error>
 
 namespace {
 
@@ -72,20 +71,13 @@ bool DeviceReads::Queue(DeviceFile File) {
 }
 
 bool DeviceReads::StartReader() {
-    try {
-        m_readers.emplace_back([this] {
-            try {
-                RunReader();
-            } catch (...) {
-                m_broken(std::current_exception());
-            }
-        });
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    return StartThread(m_readers, [this] {
+        try {
+            RunReader();
+        } catch (...) {
+            m_broken(std::current_exception());
+        }
+    });
 }
 
 void DeviceReads::GiveBack(size_t Index, unsigned char* Buffer) {

@@ -3,13 +3,12 @@
 #include "core/scan/FolderLister.h"
 #include "core/scan/LaneWorker.h"
 #include "core/scan/ReadPolicy.h"
+#include "core/scan/ThreadStart.h"
 #include "core/scan/ThreadsRefusedError.h"
 #include "platform/FileErrors.h"
 #include "platform/FolderPath.h"
 
 #include <functional>
-#include <new>
-#include <system_error>
 
 namespace {
 
@@ -75,14 +74,7 @@ ScanPipeline::~ScanPipeline() {
 }
 
 bool ScanPipeline::Start(const std::function<void()>& Body) {
-    try {
-        m_threads.emplace_back([this, Body] { GuardedThread(m_work, Body); });
-        return true;
-    } catch (const std::system_error&) {
-        return false;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    return StartThread(m_threads, [this, Body] { GuardedThread(m_work, Body); });
 }
 
 void ScanPipeline::StopThreads() {
