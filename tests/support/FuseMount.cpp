@@ -2,7 +2,6 @@
 
 #include "tests/support/Command.h"
 
-#include <fcntl.h>
 #include <linux/magic.h>
 #include <signal.h>
 #include <spawn.h>
@@ -46,41 +45,6 @@ void FuseMount::Signal(int Number) const {
         kill(m_server, Number);
 }
 
-void FuseMount::StartGuard() {
-    int ends[2];
-    if (pipe2(ends, O_CLOEXEC) != 0)
-        return;
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_adddup2(&files, ends[0], STDIN_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    // The line "done" dismisses it; the pipe's end without it means this process is gone.
-    std::string script = "read -r word; [ \"$word\" = done ] || fusermount3 -uz \"$1\"";
-    std::string shell = "/bin/sh", dashC = "-c", name = "fuse-mount-guard";
-    char* argv[] = {shell.data(), dashC.data(),        script.data(),
-                    name.data(),  m_mountPoint.data(), nullptr};
-    pid_t pid = 0;
-    if (posix_spawn(&pid, shell.c_str(), &files, &attributes, argv, environ) == 0)
-        m_guard = ends[1];
-    else
-        close(ends[1]);
-    close(ends[0]);
-    posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attributes);
-}
-
-void FuseMount::DismissGuard() {
-    if (m_guard < 0)
-        return;
-    // Were it not told, it would only unmount what is already unmounted.
-    const char done[] = "done\n";
-    [[maybe_unused]] const ssize_t told = write(m_guard, done, sizeof done - 1);
-    close(m_guard);
-    m_guard = -1;
-}
-
 FuseMount::FuseMount(const std::string& Backing, const std::string& MountPoint,
                      const std::vector<std::string>& Options)
     : m_mountPoint(MountPoint) {
@@ -114,7 +78,8 @@ FuseMount::FuseMount(const std::string& Backing, const std::string& MountPoint,
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     m_mounted = true;
-    StartGuard();
+    m_guard =
+        std::make_unique<ExitGuard>(std::vector<std::string>{"fusermount3", "-uz", MountPoint});
 }
 
 FuseMount::~FuseMount() {
@@ -122,7 +87,6 @@ FuseMount::~FuseMount() {
         // Not allowed to unmount by itself: FUSE's own helper may.
         RunCommand({"fusermount3", "-uz", m_mountPoint});
     }
-    DismissGuard();
     if (ServerGone())
         return;
     // A server whose thread is held in a read that never returns ends only when killed.

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "tests/support/ExitGuard.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,17 +31,13 @@ public:
     void Signal(int Number) const;
 
 private:
-    // A process of its own session that unmounts the mount if this process ends without doing
-    // so (killed by a signal or a timeout): only the destructor tells it not to.
-    void StartGuard();
-    void DismissGuard();
-
     std::string m_mountPoint;
-    int m_guard = -1; // the write end of the guard's pipe
     int m_server = -1;
     bool m_reaped = false;
     bool m_mounted = false;
     std::string m_whyNot;
+    // Unmounts should this process end without its destructors.
+    std::unique_ptr<ExitGuard> m_guard;
 };
 
 #define SKIP_UNLESS_MOUNTED(Mount)                                                                 \

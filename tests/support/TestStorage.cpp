@@ -157,6 +157,8 @@ TestStorage::TestStorage(Kind Which) : m_kind(Which) {
                    (started.Error.empty() ? "the storage could not be made" : started.Error);
         return;
     }
+    m_stopGuard = std::make_unique<ExitGuard>(
+        std::vector<std::string>{VOSTRANE_STORAGE_SCRIPT, "stop", m_work.Path()});
     m_path = FirstLine(started.Out);
     m_serverPath = FirstLine(started.Out);
     m_otherMachinePath = FirstLine(started.Out);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/ExitGuard.h"
 #include "tests/support/FuseMount.h"
 #include "tests/support/TempFolder.h"
 
@@ -92,6 +93,8 @@ private:
     mutable std::unique_ptr<FuseMount> m_mount;
     std::vector<std::unique_ptr<FuseMount>> m_otherMachineMounts;
     bool m_scripted = false;
+    // Stops a scripted storage should this process end without its destructors.
+    std::unique_ptr<ExitGuard> m_stopGuard;
     std::string m_path;
     std::string m_serverPath;
     std::string m_otherMachinePath;
