@@ -637,69 +637,62 @@ constexpr char kTruncate[] = "truncate";
 constexpr char kUtimens[] = "utimens";
 constexpr char kWrite[] = "write";
 
-} // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s BACKING MOUNTPOINT [options]\n", argv[0]);
-        return 2;
-    }
-    for (int i = 3; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (option == "--refuse-rename-flags")
-            behaviour.refuseRenameFlags = true;
-        else if (option == "--ignore-rename-flags")
-            behaviour.ignoreRenameFlags = true;
-        else if (option == "--refuse-links")
-            behaviour.refuseLinks = true;
-        else if (option == "--read-only")
-            behaviour.readOnly = true;
-        else if (option == "--stamp-rename-times")
-            behaviour.stampRenameTimes = true;
-        else if (option == "--busy-open-renames")
-            behaviour.busyOpenRenames = true;
-        else if (option == "--sftp-times")
-            behaviour.sftpTimes = true;
-        else if (option == "--client-inodes")
-            behaviour.clientInodes = true;
-        else if (option == "--hang" && i + 1 < argc)
-            behaviour.hangName = argv[++i];
-        else if (option == "--fail-reads" && i + 1 < argc)
-            behaviour.failingName = argv[++i];
-        else if (option == "--grown" && i + 1 < argc && ParseGrown(argv[i + 1]))
-            ++i;
-        else if (option == "--fail-listing-after" && i + 1 < argc)
-            behaviour.listedBeforeFailure = std::atol(argv[++i]);
-        else if (option == "--disk" && i + 1 < argc && ParseDisk(argv[i + 1]))
-            ++i;
-        else if (option == "--refused-rename-drops-source")
-            behaviour.refusedRenameDropsSource = true;
-        else if (option == "--refuse-non-ascii")
-            behaviour.refuseNonAscii = true;
-        else if (option == "--replace-by-removal")
-            behaviour.replaceByRemoval = true;
-        else if (option == "--renames-empty-folders")
-            behaviour.renamesEmptyFolders = true;
-        else if (option == "--room" && i + 1 < argc)
-            room = std::make_unique<Room>(std::atoll(argv[++i]));
-        else if (option == "--vanish-after" && i + 1 < argc && ParseVanishing(argv[i + 1]))
-            ++i;
-        else if (option == "--longest-name" && i + 1 < argc && ParseLongestName(argv[i + 1]))
-            ++i;
-        else {
-            std::fprintf(stderr, "unknown option %s\n", argv[i]);
-            return 2;
+bool SetFlag(const std::string& Option) {
+    const std::pair<const char*, bool*> flags[] = {
+        {"--refuse-rename-flags", &behaviour.refuseRenameFlags},
+        {"--ignore-rename-flags", &behaviour.ignoreRenameFlags},
+        {"--refuse-links", &behaviour.refuseLinks},
+        {"--read-only", &behaviour.readOnly},
+        {"--stamp-rename-times", &behaviour.stampRenameTimes},
+        {"--busy-open-renames", &behaviour.busyOpenRenames},
+        {"--sftp-times", &behaviour.sftpTimes},
+        {"--client-inodes", &behaviour.clientInodes},
+        {"--refused-rename-drops-source", &behaviour.refusedRenameDropsSource},
+        {"--refuse-non-ascii", &behaviour.refuseNonAscii},
+        {"--replace-by-removal", &behaviour.replaceByRemoval},
+        {"--renames-empty-folders", &behaviour.renamesEmptyFolders},
+    };
+    for (const auto& [name, flag] : flags)
+        if (Option == name) {
+            *flag = true;
+            return true;
         }
-    }
-    backing = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (backing < 0) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    backingPath = std::filesystem::absolute(argv[1]).string();
-    if (room != nullptr)
-        signal(SIGUSR1, SpendTheRoom);
+    return false;
+}
 
+// An option followed by its value; false when Option takes none or Value does not parse.
+bool SetValue(const std::string& Option, const char* Value) {
+    if (Option == "--hang")
+        behaviour.hangName = Value;
+    else if (Option == "--fail-reads")
+        behaviour.failingName = Value;
+    else if (Option == "--fail-listing-after")
+        behaviour.listedBeforeFailure = std::atol(Value);
+    else if (Option == "--room")
+        room = std::make_unique<Room>(std::atoll(Value));
+    else
+        return (Option == "--grown" && ParseGrown(Value)) ||
+               (Option == "--disk" && ParseDisk(Value)) ||
+               (Option == "--vanish-after" && ParseVanishing(Value)) ||
+               (Option == "--longest-name" && ParseLongestName(Value));
+    return true;
+}
+
+bool ParseOptions(int Count, char** Arguments) {
+    for (int i = 3; i < Count; ++i) {
+        if (SetFlag(Arguments[i]))
+            continue;
+        if (i + 1 < Count && SetValue(Arguments[i], Arguments[i + 1])) {
+            ++i;
+            continue;
+        }
+        std::fprintf(stderr, "unknown option %s\n", Arguments[i]);
+        return false;
+    }
+    return true;
+}
+
+fuse_operations Operations() {
     fuse_operations operations{};
     operations.init = Init;
     operations.getattr = GetAttr;
@@ -726,6 +719,28 @@ int main(int argc, char** argv) {
                              ? Served<ReadFolderFailingAfter, nullptr, true>::Serve
                              : Served<ReadFolder, nullptr, true>::Serve;
     operations.access = Served<Access, nullptr, true>::Serve;
+    return operations;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s BACKING MOUNTPOINT [options]\n", argv[0]);
+        return 2;
+    }
+    if (!ParseOptions(argc, argv))
+        return 2;
+    backing = open(argv[1], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (backing < 0) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    backingPath = std::filesystem::absolute(argv[1]).string();
+    if (room != nullptr)
+        signal(SIGUSR1, SpendTheRoom);
+
+    fuse_operations operations = Operations();
 
     // Every user may use it, and the kernel checks permissions as on a disk.
     std::vector<char*> fuseArguments = {argv[0], argv[2], const_cast<char*>("-f"),
