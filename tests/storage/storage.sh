@@ -49,7 +49,8 @@ FreePort() {
     python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-# Remembers how to undo what was just done, last done first undone.
+# Remembers how to undo what is done next (said before it, so that a kill meanwhile leaves
+# nothing undone), last done first undone.
 Undo() {
     {
         printf '%s\n' "$*"
@@ -67,8 +68,8 @@ LoopImage() {
     truncate -s "$size" "$work/image"
     "mkfs.$kind" -q "$@" "$work/image" >/dev/null 2>&1 || Skip "mkfs.$kind failed"
     mkdir "$work/mount"
-    mount -o loop "$work/image" "$work/mount" 2>/dev/null || Skip "no loop device to mount $kind"
     Undo "umount -l '$work/mount'"
+    mount -o loop "$work/image" "$work/mount" 2>/dev/null || Skip "no loop device to mount $kind"
     mkdir "$work/mount/photos"
     printf '%s\n\n\n' "$work/mount/photos"
 }
@@ -76,8 +77,8 @@ LoopImage() {
 StartTmpfs() {
     NeedRoot tmpfs
     mkdir "$work/mount"
-    mount -t tmpfs -o size=256m tmpfs "$work/mount"
     Undo "umount -l '$work/mount'"
+    mount -t tmpfs -o size=256m tmpfs "$work/mount"
     printf '%s\n\n\n' "$work/mount"
 }
 
@@ -104,14 +105,14 @@ UsePAM no
 PidFile $work/sshd.pid
 Subsystem sftp internal-sftp
 EOF
-    /usr/sbin/sshd -f "$work/sshd_config" -E "$work/sshd.log" || Skip "the ssh server did not start"
     Undo "kill \$(cat '$work/sshd.pid')"
+    /usr/sbin/sshd -f "$work/sshd_config" -E "$work/sshd.log" || Skip "the ssh server did not start"
     local mount
     for mount in mount other-machine third-machine; do
+        Undo "fusermount3 -uz '$work/$mount'"
         sshfs -p "$port" -o "IdentityFile=$work/user_key,StrictHostKeyChecking=no" \
             -o "UserKnownHostsFile=/dev/null,BatchMode=yes,LogLevel=ERROR" \
             "127.0.0.1:$work/server" "$work/$mount" || Skip "sshfs could not mount"
-        Undo "fusermount3 -uz '$work/$mount'"
     done
     printf '%s\n%s\n%s\n%s\n' "$work/mount" "$work/server" "$work/other-machine" \
         "$work/third-machine"
@@ -124,8 +125,8 @@ StartFat() {
     truncate -s 128M "$work/image"
     mkfs.vfat -F 32 "$work/image" >/dev/null
     mkdir "$work/mount"
-    MountFat
     Undo "fusermount3 -uz '$work/mount'; kill \$(cat '$work/fusefat.pid') 2>/dev/null"
+    MountFat
     printf '%s\n\n\n' "$work/mount"
 }
 
@@ -161,9 +162,9 @@ MountExfat() {
     device=$(losetup -f --show "$work/image" 2>/dev/null) || Skip "no loop device"
     Undo "losetup -d '$device'"
     mkdir "$work/mount"
+    Undo "fusermount3 -uz '$work/mount'"
     mount.exfat-fuse "$device" "$work/mount" >"$work/exfat.log" 2>&1 ||
         Skip "exfat-fuse could not mount"
-    Undo "fusermount3 -uz '$work/mount'"
 }
 
 StartExfat() {

@@ -63,6 +63,9 @@ FuseMount::FuseMount(const std::string& Backing, const std::string& MountPoint,
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // Before the server: a test killed while it mounts leaves no mount behind.
+    m_guard =
+        std::make_unique<ExitGuard>(std::vector<std::string>{"fusermount3", "-uz", MountPoint});
     pid_t pid = 0;
     if (posix_spawn(&pid, server.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
         m_whyNot = "FUSE test skipped: the test file system could not be started";
@@ -78,8 +81,6 @@ FuseMount::FuseMount(const std::string& Backing, const std::string& MountPoint,
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     m_mounted = true;
-    m_guard =
-        std::make_unique<ExitGuard>(std::vector<std::string>{"fusermount3", "-uz", MountPoint});
 }
 
 FuseMount::~FuseMount() {

@@ -150,6 +150,10 @@ TestStorage::TestStorage(Kind Which) : m_kind(Which) {
         return;
     }
     m_scripted = true;
+    // Before the start: a test killed while the script starts a server leaves none behind (the
+    // script's stop undoes what it did so far).
+    m_stopGuard = std::make_unique<ExitGuard>(
+        std::vector<std::string>{VOSTRANE_STORAGE_SCRIPT, "stop", m_work.Path()});
     CommandResult started =
         RunCommand({VOSTRANE_STORAGE_SCRIPT, "start", facts.scripted, m_work.Path()});
     if (started.ExitCode != 0) {
@@ -157,8 +161,6 @@ TestStorage::TestStorage(Kind Which) : m_kind(Which) {
                    (started.Error.empty() ? "the storage could not be made" : started.Error);
         return;
     }
-    m_stopGuard = std::make_unique<ExitGuard>(
-        std::vector<std::string>{VOSTRANE_STORAGE_SCRIPT, "stop", m_work.Path()});
     m_path = FirstLine(started.Out);
     m_serverPath = FirstLine(started.Out);
     m_otherMachinePath = FirstLine(started.Out);
